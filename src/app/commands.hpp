@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+#include <exception>
+#include <string_view>
+
+namespace vrw::app {
+
+// Arguments after the subcommand name.
+using Args = std::span<const std::string_view>;
+
+// Each tool subcommand lives in commands/<name>.cpp and returns the process exit status.
+int runCampaignJson(Args args);
+int runCheckCampaign(Args args);
+int runRoomDump(Args args);
+int runSettings(Args args);
+int runSimulate(Args args);
+int runScreenshot(Args args);
+int runSheet(Args args);
+
+// The game itself (no subcommand).
+int runGame(Args args);
+
+// Shared by commands: prints the error chain to stderr and returns the bad-input status 2.
+int reportFailure(const std::exception_ptr& failure);
+int notYetAvailable(std::string_view command);
+
+} // namespace vrw::app

@@ -1,0 +1,7 @@
+#include "app/commands.hpp"
+
+namespace vrw::app {
+
+int runSettings(Args) { return notYetAvailable("settings"); }
+
+} // namespace vrw::app

@@ -1,0 +1,100 @@
+#include "app/commands.hpp"
+#include "core/error.hpp"
+
+#include <array>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace vrw::app {
+
+namespace {
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  int (*run)(Args);
+};
+
+constexpr std::array commands{
+    Command{"campaign-json", "FILE|- [--data] [--normalise] | --builtin   print a campaign as JSON",
+            runCampaignJson},
+    Command{"check-campaign", "[FILE]   check a campaign's rooms and print its counts",
+            runCheckCampaign},
+    Command{"room-dump", "--campaign FILE --room ID [--json]   print a loaded room", runRoomDump},
+    Command{"settings", "get PATH | set PATH VALUE | reset PATH | list   read and write settings",
+            runSettings},
+    Command{"simulate", "--campaign FILE --room ID --input SCRIPT --frames N ...   run headless",
+            runSimulate},
+    Command{"screenshot", "--scene test --out FILE.png   render a scene to a picture",
+            runScreenshot},
+    Command{"sheet", "--name Tessarel|Pellish|Debug --out FILE.png | --missing   sprite sheets",
+            runSheet},
+};
+
+void printHelp() {
+  std::cout << "Varrowind " VRW_VERSION " - an isometric arcade adventure for Quib and Dorl\n\n"
+               "Usage: varrowind [OPTIONS]          play the game\n"
+               "       varrowind COMMAND [ARGS]     run a tool\n\n"
+               "Options:\n"
+               "  --campaign-name NAME            start or continue this campaign\n"
+               "  --campaign-author-user-id ID    author of that campaign (remote store)\n"
+               "  --play-as-dorl                  start a new game as Dorl\n"
+               "  --cheats                        show the cheats panel\n"
+               "  --start-room ID                 with --cheats: start in this room\n"
+               "  --device NAME                   device type (default desktop)\n"
+               "  --deployment NAME               deployment name\n"
+               "  --page sprites|lut              open a debug page instead of the game\n"
+               "  --data-dir DIR                  where settings and saves are kept\n"
+               "                                  (default $XDG_DATA_HOME/varrowind)\n"
+               "  --help                          show this help\n"
+               "  --version                       print the version\n\n"
+               "Commands:\n";
+  for (const auto& c : commands) {
+    std::cout << "  " << c.name << " " << c.usage << "\n";
+  }
+}
+
+} // namespace
+
+int reportFailure(const std::exception_ptr& failure) {
+  std::cerr << core::formatErrorChain(failure) << "\n";
+  return 2;
+}
+
+int notYetAvailable(std::string_view command) {
+  std::cerr << "varrowind " << command << ": not available in this build yet\n";
+  return 1;
+}
+
+} // namespace vrw::app
+
+int main(int argc, char** argv) {
+  using namespace vrw::app;
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty()) {
+    if (args[0] == "--help" || args[0] == "-h") {
+      printHelp();
+      return 0;
+    }
+    if (args[0] == "--version") {
+      std::cout << VRW_VERSION << "\n";
+      return 0;
+    }
+    for (const auto& c : commands) {
+      if (args[0] == c.name) {
+        try {
+          return c.run(Args(args).subspan(1));
+        } catch (...) {
+          return reportFailure(std::current_exception());
+        }
+      }
+    }
+    if (!args[0].starts_with("-")) {
+      std::cerr << "varrowind: unknown command '" << args[0] << "' (see --help)\n";
+      return 2;
+    }
+  }
+  return runGame(Args(args));
+}
