@@ -1,0 +1,14 @@
+#include "world/item_ids.hpp"
+
+namespace vrw::world {
+
+std::string firstFreeId(std::string_view prefix,
+                        const std::function<bool(std::string_view)>& isUsed) {
+  std::string id(prefix);
+  for (unsigned n = 1; isUsed(id); ++n) {
+    id = std::string(prefix) + std::to_string(n);
+  }
+  return id;
+}
+
+} // namespace vrw::world

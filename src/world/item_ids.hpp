@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vrw::world {
+
+// The first of prefix, prefix1, prefix2 … for which isUsed is false.
+std::string firstFreeId(std::string_view prefix,
+                        const std::function<bool(std::string_view)>& isUsed);
+
+} // namespace vrw::world

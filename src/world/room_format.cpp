@@ -1,0 +1,1 @@
+#include "world/room_format.hpp"
