@@ -11,4 +11,8 @@ std::string firstFreeId(std::string_view prefix,
   return id;
 }
 
+std::string newItemId(ItemType type, const std::function<bool(std::string_view)>& isUsed) {
+  return firstFreeId(idPrefix(type), isUsed);
+}
+
 } // namespace vrw::world

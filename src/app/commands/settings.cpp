@@ -1,7 +1,98 @@
 #include "app/commands.hpp"
+#include "core/error.hpp"
+#include "shell/app_store.hpp"
+#include "shell/key_value_storage.hpp"
+#include "shell/persistence.hpp"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace vrw::app {
 
-int runSettings(Args) { return notYetAvailable("settings"); }
+namespace {
+
+constexpr const char* usage =
+    "usage: varrowind settings get PATH | set PATH VALUE | reset PATH | list [--data-dir DIR]\n"
+    "VALUE is JSON: true, 1.5, \"never\", {\"name\": \"Pellish\", \"uncolourised\": false}\n";
+
+int usageError(const std::string& problem) {
+  std::cerr << "varrowind settings: " << problem << "\n" << usage;
+  return 2;
+}
+
+void requirePath(const std::string& path) {
+  if (!shell::isSettingPath(path)) {
+    throw core::Error("unknown user setting " + path + " (see varrowind settings list)");
+  }
+}
+
+nlohmann::json parseValue(const std::string& text) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception&) {
+    throw core::Error("the value " + text +
+                      " is not JSON (write texts in double quotes, as \"" + text + "\")");
+  }
+}
+
+} // namespace
+
+int runSettings(Args args) {
+  std::vector<std::string> words;
+  std::optional<std::filesystem::path> dataDir;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--data-dir") {
+      if (i + 1 >= args.size()) {
+        return usageError("--data-dir needs a folder");
+      }
+      dataDir = std::string(args[++i]);
+    } else {
+      words.emplace_back(args[i]);
+    }
+  }
+  const std::vector<std::pair<std::string, std::size_t>> arity{
+      {"get", 2}, {"set", 3}, {"reset", 2}, {"list", 1}};
+  if (words.empty()) {
+    return usageError("say what to do");
+  }
+  const auto known = std::find_if(arity.begin(), arity.end(),
+                                  [&](const auto& a) { return a.first == words[0]; });
+  if (known == arity.end()) {
+    return usageError("unknown settings command '" + words[0] + "'");
+  }
+  if (words.size() != known->second) {
+    return usageError("wrong number of arguments for " + words[0]);
+  }
+
+  shell::StartParameters start;
+  shell::SqliteStorage storage(shell::storageFile(shell::prepareDataDir(dataDir)));
+  auto store = shell::createAppStore(start);
+  shell::Persistence persistence(*store, storage);
+  const auto& settings = [&]() -> const shell::UserSettings& {
+    return store->state().userSettings->userSettings;
+  };
+  const auto& command = words[0];
+  if (command == "list") {
+    for (const auto& path : shell::settingPaths()) {
+      const bool stored = !shell::storedSettingValue(settings(), path).is_null();
+      std::cout << path << " = "
+                << shell::effectiveSettingValue(settings(), path, start.deviceType()).dump()
+                << (stored ? "" : "  (default)") << "\n";
+    }
+    return 0;
+  }
+  requirePath(words[1]);
+  if (command == "get") {
+    std::cout << shell::effectiveSettingValue(settings(), words[1], start.deviceType()).dump()
+              << "\n";
+    return 0;
+  }
+  store->dispatch(command == "set" ? shell::userSettingSet(words[1], parseValue(words[2]))
+                                   : shell::userSettingReset(words[1]));
+  persistence.flush();
+  return 0;
+}
 
 } // namespace vrw::app

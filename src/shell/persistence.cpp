@@ -1,0 +1,480 @@
+#include "shell/persistence.hpp"
+
+#include "core/error.hpp"
+#include "core/log.hpp"
+#include "shell/json_text.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace vrw::shell {
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+// Written as the text of {"version": 23, "rehydrated": true}, members in that order.
+const std::string persistText = R"({"version":23,"rehydrated":true})";
+
+// Stored texts are ours, but a damaged one must not take the stack with it: parsing, copying
+// and printing JSON recurse once per level.
+constexpr int maxStoredDepth = 256;
+
+json parseStored(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if ((c == '[' || c == '{') && ++depth > maxStoredDepth) {
+      throw core::Error("stored value nests too deeply");
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return json::parse(text);
+}
+
+json* findObject(json& parent, const char* member) {
+  if (!parent.is_object()) {
+    return nullptr;
+  }
+  const auto it = parent.find(member);
+  return it != parent.end() && it->is_object() ? &*it : nullptr;
+}
+
+// Version 23 moved the two pokes into pokesEnabled.
+void migrateUserSettings(json& members) {
+  json* settings = findObject(members, "userSettings");
+  if (!settings) {
+    return;
+  }
+  json pokes = json::object();
+  for (const auto& [from, to] : {std::pair{"infiniteLivesPoke", "infiniteLives"},
+                                 std::pair{"infiniteDoughnutsPoke", "infiniteDoughnuts"}}) {
+    if (const auto it = settings->find(from); it != settings->end()) {
+      pokes[to] = *it;
+      settings->erase(it);
+    }
+  }
+  (*settings)["pokesEnabled"] = std::move(pokes);
+}
+
+// Version 23 took the progress record out of the copy of the whole store older saves held.
+void migrateSavedGames(json& members) {
+  json* saves = findObject(members, "saves");
+  if (!saves) {
+    return;
+  }
+  for (auto& [key, save] : saves->items()) {
+    json* store = findObject(save, "store");
+    if (!store) {
+      continue;
+    }
+    const json* progress = nullptr;
+    if (json* inPlay = findObject(*store, "gameInPlay"); inPlay && inPlay->contains("gameInPlay")) {
+      progress = &(*inPlay)["gameInPlay"];
+    } else if (json* menus = findObject(*store, "gameMenus");
+               menus && menus->contains("gameInPlay")) {
+      progress = &(*menus)["gameInPlay"];
+    }
+    if (progress) {
+      json moved = *progress;
+      save["gameInPlay"] = std::move(moved);
+      save.erase("store");
+    }
+  }
+}
+
+int versionOf(const json& persist) {
+  if (persist.is_object()) {
+    if (const auto v = persist.find("version"); v != persist.end() && v->is_number()) {
+      return v->get<int>();
+    }
+  }
+  return -1;
+}
+
+} // namespace
+
+// Saves never change once recorded, so each one's text is made once and reused while it is
+// kept: recording a save in one campaign does not write out the others again.
+class SaveTexts {
+public:
+  std::string savesText(const std::map<std::string, SavedGame>& saves) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(texts_, [](const auto& t) { return t.second.first.expired(); });
+    // The same text as writing the whole map at once, without copying the saves into one value.
+    std::string text = "{";
+    for (const auto& [key, save] : saves) {
+      if (text.size() > 1) {
+        text += ',';
+      }
+      appendJsonString(text, key);
+      text += ':';
+      text += textOf(save);
+    }
+    return text + "}";
+  }
+
+private:
+  const std::string& textOf(const SavedGame& save) {
+    auto& entry = texts_[save.get()];
+    if (entry.first.expired()) {
+      entry = {save, save ? save->dump() : "null"};
+    }
+    return entry.second;
+  }
+
+  std::mutex mutex_;
+  std::map<const json*, std::pair<std::weak_ptr<const json>, std::string>> texts_;
+};
+
+namespace {} // namespace
+
+std::string storedText(const std::vector<MemberText>& members) {
+  std::string out = "{";
+  for (const auto& [name, make] : members) {
+    try {
+      const auto text = make();
+      appendJsonString(out, name);
+      out += ':';
+      appendJsonString(out, text);
+      out += ',';
+    } catch (...) {
+      core::logError("could not store " + name +
+                     ", leaving it out: " + core::formatErrorChain(std::current_exception()));
+    }
+  }
+  out += "\"_persist\":";
+  appendJsonString(out, persistText);
+  return out + "}";
+}
+
+void convertOldLayout(KeyValueStorage& storage) {
+  const auto old = storage.get(oldCombinedKey);
+  if (!old) {
+    return;
+  }
+  std::vector<StorageChange> changes;
+  try {
+    const json outer = parseStored(*old);
+    const auto persist = outer.find("_persist");
+    const auto withPersist = [&](ordered_json& out) {
+      if (persist != outer.end()) {
+        out["_persist"] = *persist;
+      }
+    };
+    const auto text = [&](const char* member) -> const json* {
+      const auto it = outer.find(member);
+      return it != outer.end() && it->is_string() ? &*it : nullptr;
+    };
+    if (const json* saved = text("savedGames"); saved && !storage.get(savedGamesKey)) {
+      try {
+        const json slice = parseStored(saved->get<std::string>());
+        ordered_json out;
+        const auto saves = slice.find("saves");
+        out["saves"] = (saves != slice.end() ? *saves : json::object()).dump();
+        withPersist(out);
+        if (const auto l = slice.find("lastSavedCampaignLocator");
+            l != slice.end() && !l->is_null()) {
+          out["lastSavedCampaignLocator"] = l->dump();
+        }
+        changes.push_back({std::string(savedGamesKey), out.dump()});
+      } catch (const std::exception&) {
+        // unreadable old saves are dropped with the old key
+      }
+    }
+    if (const json* settings = text("userSettings"); settings && !storage.get(userSettingsKey)) {
+      ordered_json out;
+      out["userSettings"] = *settings;
+      withPersist(out);
+      changes.push_back({std::string(userSettingsKey), out.dump()});
+    }
+  } catch (const std::exception&) {
+    // an unreadable old key is simply removed
+  }
+  changes.push_back({std::string(oldCombinedKey), std::nullopt});
+  storage.write(changes);
+}
+
+void migrateMembers(std::string_view slice, json& members, int storedVersion) {
+  if (storedVersion >= 23) {
+    return;
+  }
+  if (slice == "userSettings") {
+    migrateUserSettings(members);
+  } else if (slice == "savedGames") {
+    migrateSavedGames(members);
+  }
+}
+
+PersistQueue::PersistQueue(KeyValueStorage& storage, std::chrono::milliseconds delay)
+    : storage_(storage), delay_(delay), writer_([this] { run(); }) {}
+
+PersistQueue::~PersistQueue() {
+  {
+    std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  writer_.join();
+  try {
+    flush();
+  } catch (...) {
+    core::logError("could not write settings and saves on the way out: " +
+                   core::formatErrorChain(std::current_exception()));
+  }
+}
+
+void PersistQueue::enqueue(std::string key, Render render) {
+  {
+    std::lock_guard lock(queueMutex_);
+    pending_.insert_or_assign(std::move(key), std::move(render));
+  }
+  wake_.notify_all();
+}
+
+void PersistQueue::flush() {
+  std::lock_guard lock(writeMutex_);
+  writeBatch();
+}
+
+void PersistQueue::run() {
+  std::unique_lock queue(queueMutex_);
+  while (true) {
+    wake_.wait(queue, [this] { return stopping_ || !pending_.empty(); });
+    // Changes made in quick succession join one batch.
+    if (stopping_ || wake_.wait_for(queue, delay_, [this] { return stopping_; })) {
+      return; // the destructor writes the rest
+    }
+    queue.unlock();
+    try {
+      std::lock_guard write(writeMutex_);
+      writeBatch();
+    } catch (...) {
+      core::logError("could not write settings and saves, will retry with the next change: " +
+                     core::formatErrorChain(std::current_exception()));
+    }
+    queue.lock();
+  }
+}
+
+void PersistQueue::writeBatch() {
+  std::map<std::string, Render> batch;
+  {
+    std::lock_guard lock(queueMutex_);
+    batch = std::move(failed_);
+    failed_.clear();
+    for (auto& [key, render] : pending_) {
+      batch.insert_or_assign(key, std::move(render));
+    }
+    pending_.clear();
+  }
+  if (batch.empty()) {
+    return;
+  }
+  std::vector<StorageChange> changes;
+  for (const auto& [key, render] : batch) {
+    try {
+      changes.push_back({key, render()});
+    } catch (...) {
+      core::logError("could not prepare " + key +
+                     " for storage: " + core::formatErrorChain(std::current_exception()));
+    }
+  }
+  try {
+    storage_.write(changes);
+  } catch (...) {
+    std::lock_guard lock(queueMutex_);
+    for (auto& [key, render] : batch) {
+      if (!pending_.contains(key)) {
+        failed_.insert_or_assign(key, std::move(render));
+      }
+    }
+    throw;
+  }
+}
+
+namespace {
+
+template <class T> std::function<const void*(const AppState&)> identityOf(SliceMember<T> slice) {
+  return [slice](const AppState& s) -> const void* { return (s.*slice).get(); };
+}
+
+std::string savedGamesText(const SavedGamesSlice& slice, SaveTexts& texts) {
+  std::vector<MemberText> members{{"saves", [&] { return texts.savesText(slice.saves); }}};
+  if (slice.lastSavedCampaignLocator) {
+    members.push_back({"lastSavedCampaignLocator", [&] {
+                         return locatorToStoredJson(*slice.lastSavedCampaignLocator).dump();
+                       }});
+  }
+  return storedText(members);
+}
+
+} // namespace
+
+struct Persistence::Tracked {
+  std::string slice;
+  std::string key;
+  std::function<const void*(const AppState&)> identity;
+  std::function<PersistQueue::Render(const AppState&)> render;
+  bool restored = false;
+  const void* lastQueued = nullptr;
+};
+
+Persistence::Persistence(Store& store, KeyValueStorage& storage, PersistOptions options)
+    : store_(store), storage_(storage), saveTexts_(std::make_shared<SaveTexts>()),
+      queue_(storage, options.writeDelay) {
+  slices_.push_back(
+      {"userSettings", std::string(userSettingsKey), identityOf(&AppState::userSettings),
+       [](const AppState& s) -> PersistQueue::Render {
+         return [slice = s.userSettings] {
+           return storedText(
+               {{"userSettings", [&] { return userSettingsToJson(slice->userSettings).dump(); }}});
+         };
+       }});
+  slices_.push_back({"savedGames", std::string(savedGamesKey), identityOf(&AppState::savedGames),
+                     [texts = saveTexts_](const AppState& s) -> PersistQueue::Render {
+                       return
+                           [slice = s.savedGames, texts] { return savedGamesText(*slice, *texts); };
+                     }});
+  slices_.push_back(
+      {"spritesheetOverride", std::string(spritesheetOverrideKey),
+       identityOf(&AppState::spritesheetOverride), [](const AppState& s) -> PersistQueue::Render {
+         return [slice = s.spritesheetOverride] {
+           return storedText({{"overrides", [&] { return json(slice->overrides).dump(); }}});
+         };
+       }});
+  convertOldLayout(storage_);
+  for (auto& slice : slices_) {
+    restore(slice);
+  }
+  listener_ = store_.listen(ActionMatch::any(), [this](const Action&, Store&) { onAction(); });
+}
+
+Persistence::~Persistence() {
+  store_.unlisten(listener_);
+  try {
+    flush();
+  } catch (...) {
+    core::logError("could not write settings and saves on the way out: " +
+                   core::formatErrorChain(std::current_exception()));
+  }
+}
+
+void Persistence::flush() { queue_.flush(); }
+
+bool Persistence::restored(std::string_view slice) const {
+  for (const auto& s : slices_) {
+    if (s.slice == slice) {
+      return s.restored;
+    }
+  }
+  return false;
+}
+
+void Persistence::restore(Tracked& slice) {
+  if (const auto text = storage_.get(slice.key)) {
+    try {
+      const json outer = parseStored(*text);
+      if (!outer.is_object()) {
+        throw core::Error("the stored value is not an object");
+      }
+      auto members = std::make_shared<json>(json::object());
+      int version = -1;
+      for (const auto& [name, value] : outer.items()) {
+        if (!value.is_string()) {
+          throw core::Error("stored member " + name + " is not a JSON text");
+        }
+        auto parsed = parseStored(value.get<std::string>());
+        if (name == "_persist") {
+          version = versionOf(parsed);
+        } else {
+          (*members)[name] = std::move(parsed);
+        }
+      }
+      migrateMembers(slice.slice, *members, version);
+      store_.dispatch(Action(actionTypes::rehydrate, RehydratePayload{slice.slice, members}));
+    } catch (...) {
+      core::logWarn(
+          "could not restore " + slice.slice + " from " + slice.key +
+          ", starting from the defaults: " + core::formatErrorChain(std::current_exception()));
+    }
+  }
+  slice.restored = true;
+  slice.lastQueued = slice.identity(store_.state());
+}
+
+void Persistence::onAction() {
+  const auto& state = store_.state();
+  for (auto& slice : slices_) {
+    const void* now = slice.identity(state);
+    if (slice.restored && now != slice.lastQueued) {
+      slice.lastQueued = now;
+      queue_.enqueue(slice.key, slice.render(state));
+    }
+  }
+}
+
+void addRehydrateReducers(Store& store) {
+  const auto members = [](const Action& a, std::string_view slice) -> const json* {
+    const auto& p = a.get<RehydratePayload>();
+    return p.slice == slice ? p.members.get() : nullptr;
+  };
+  store.addReducer<UserSettingsSlice>(actionTypes::rehydrate, &AppState::userSettings,
+                                      [members](UserSettingsSlice& s, const Action& a) {
+                                        const json* m = members(a, "userSettings");
+                                        if (m && m->contains("userSettings")) {
+                                          s.userSettings =
+                                              userSettingsFromJson((*m)["userSettings"]);
+                                        }
+                                      });
+  store.addReducer<SavedGamesSlice>(
+      actionTypes::rehydrate, &AppState::savedGames,
+      [members](SavedGamesSlice& s, const Action& a) {
+        const json* m = members(a, "savedGames");
+        if (!m) {
+          return;
+        }
+        if (const auto saves = m->find("saves"); saves != m->end()) {
+          if (!saves->is_object()) {
+            throw core::Error("stored saves must be an object");
+          }
+          s.saves.clear();
+          for (const auto& [key, save] : saves->items()) {
+            if (!save.is_object()) {
+              throw core::Error("stored save " + key + " is not a saved game");
+            }
+            s.saves[key] = std::make_shared<const json>(save);
+          }
+        }
+        if (const auto l = m->find("lastSavedCampaignLocator"); l != m->end()) {
+          s.lastSavedCampaignLocator =
+              l->is_null() ? std::nullopt : std::optional(locatorFromStoredJson(*l));
+        }
+      });
+  store.addReducer<SpritesheetOverrideSlice>(
+      actionTypes::rehydrate, &AppState::spritesheetOverride,
+      [members](SpritesheetOverrideSlice& s, const Action& a) {
+        const json* m = members(a, "spritesheetOverride");
+        if (!m || !m->contains("overrides")) {
+          return;
+        }
+        const auto& o = (*m)["overrides"];
+        if (!o.is_object() ||
+            !std::all_of(o.begin(), o.end(), [](const json& v) { return v.is_string(); })) {
+          throw core::Error("stored overrides must map sprite-set names to data texts");
+        }
+        s.overrides = o.get<std::map<std::string, std::string>>();
+      });
+}
+
+} // namespace vrw::shell

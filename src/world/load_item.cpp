@@ -1,0 +1,215 @@
+#include "world/load_item.hpp"
+
+#include "core/error.hpp"
+#include "world/hashes.hpp"
+#include "world/item_json.hpp"
+#include "world/room_format.hpp"
+
+#include <cmath>
+#include <string>
+
+namespace vrw::world {
+
+namespace {
+
+using nlohmann::json;
+
+bool isMarked(const FlagMap* flags, std::string_view key) {
+  if (!flags) {
+    return false;
+  }
+  const auto it = flags->find(key);
+  return it != flags->end() && it->second;
+}
+
+const std::string* textMember(const json& object, const char* key) {
+  if (!object.is_object()) {
+    return nullptr;
+  }
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+bool isReadManualScroll(const JsonItem& item, const ItemLoadContext& context) {
+  const std::string* gives = textMember(item.config, "gives");
+  const std::string* source = textMember(item.config, "source");
+  const std::string* page = textMember(item.config, "page");
+  return gives && *gives == "scroll" && source && *source == "manual" && page &&
+         isMarked(context.scrollsRead, *page);
+}
+
+[[noreturn]] void failWithItem(const JsonItem& item) {
+  core::rethrowWithContext("loadItemFromJson: error creating initial state for jsonItem " +
+                           itemToJson(item).dump(2));
+}
+
+const StructuralItemBuilder* builderFor(ItemType type, const ItemLoadContext& context) {
+  if (!context.builders) {
+    return nullptr;
+  }
+  const StructuralItemBuilder* b = type == ItemType::door   ? &context.builders->door
+                                   : type == ItemType::wall ? &context.builders->wall
+                                                            : &context.builders->floor;
+  return *b ? b : nullptr;
+}
+
+Item loadPlayer(std::string_view id, std::string_view suffix, const JsonItem& item,
+                const ItemLoadContext& context) {
+  const auto config = std::get<PlayerConfig>(configFromJson(ItemType::player, item.config));
+  const auto character = itemTypeFromName(config.which);
+  if (config.which != "quib" && config.which != "dorl") {
+    throw core::Error("unknown player character: " + config.which);
+  }
+  // Shifted as a player item of the 14-wide default, though the playable is 12 wide.
+  const Box box = roomFormatBox(ItemType::player, item.position,
+                                singleBlockSize(ItemType::player, config), {12, 12, 12});
+  Item playable = makePlayable(*character, box, context.cheats);
+  playable.id = std::string(id) + std::string(suffix);
+  playable.jsonItemId = std::string(id);
+  return playable;
+}
+
+Item buildItem(std::string_view id, std::string_view suffix, ItemType type,
+               const JsonItem& jsonItem, ItemConfig config) {
+  const Xyz single = singleBlockSize(type, config);
+  const Box box =
+      roomFormatBox(type, jsonItem.position, single, stretchedSize(single, timesOf(config)));
+  Item item;
+  item.id = std::string(id) + std::string(suffix);
+  item.jsonItemId = std::string(id);
+  item.type = type;
+  item.state = initialState(type, item.id, config, box);
+  item.config = std::move(config);
+  item.hash = positionHash(box);
+  if (type == ItemType::emitter || type == ItemType::timer) {
+    item.fixedZIndex = -2;
+  } else if (type == ItemType::floatingText) {
+    item.fixedZIndex = 1000;
+  }
+  applyShadowFields(item);
+  return item;
+}
+
+// A crumbling block over more than a room's worth of blocks is a broken campaign, not a room.
+constexpr double maxSplitBlocks = 4096;
+
+// Only blocks that crumble are split, so that each block vanishes on its own.
+bool splitsIntoSingleBlocks(ItemType type, const ItemConfig& config) {
+  if (type != ItemType::block) {
+    return false;
+  }
+  const auto& block = std::get<BlockConfig>(config);
+  return block.disappearing && length(block.times.orOne()) >= 2;
+}
+
+void loadSingleBlocks(std::string_view id, const JsonItem& item, const ItemLoadContext& context,
+                      std::vector<Item>& out, std::string_view suffix, const PartialXyz& times) {
+  const Xyz n = times.orOne();
+  if (!(n.x * n.y * n.z <= maxSplitBlocks)) {
+    throw core::Error("loadItemFromJson: block " + std::string(id) + " is too large to split");
+  }
+  JsonItem single = item;
+  single.config["times"] = json{{"x", 1}, {"y", 1}, {"z", 1}};
+  for (int u = 0; u < n.x; ++u) {
+    for (int v = 0; v < n.y; ++v) {
+      for (int w = 0; w < n.z; ++w) {
+        single.position = item.position + Xyz{double(u), double(v), double(w)};
+        const std::string pieceSuffix = std::string(suffix) + "_" + std::to_string(u) + "_" +
+                                        std::to_string(v) + "_" + std::to_string(w);
+        loadItemFromJson(id, single, context, out, pieceSuffix);
+      }
+    }
+  }
+}
+
+// Shows "Press jump" / "to teleport" while the current character stands on the teleporter.
+JsonItem teleporterHelp(const JsonItem& teleporter) {
+  json times = json::object();
+  if (auto it = teleporter.config.find("times"); it != teleporter.config.end() && it->is_object()) {
+    times = *it;
+  }
+  const double raise = times.contains("z") && times["z"].is_number() ? times["z"].get<double>() : 1;
+  times["z"] = 0.1;
+  JsonItem help;
+  help.type = "emitter";
+  help.position = teleporter.position + Xyz{0, 0, raise};
+  help.config = {{"emits",
+                  {{"type", "floatingText"},
+                   {"config", {{"textLines", {"Press jump", "to teleport"}}, {"sway", true}}}}},
+                 {"period", 8000},
+                 {"delay", 2000},
+                 {"maximum", nullptr},
+                 {"whenPlayerInside", true},
+                 {"offset", {{"z", 0.5}}},
+                 {"times", times},
+                 {"sound", nullptr}};
+  return help;
+}
+
+} // namespace
+
+Box roomFormatBox(ItemType type, const Xyz& positionInBlocks, const Xyz& singleBlock,
+                  const Xyz& size) {
+  Xyz p = elementWiseProduct(positionInBlocks, blockSize);
+  if (type != ItemType::wall) {
+    p.x += std::floor((blockSize.x - singleBlock.x) / 2);
+    p.y += std::floor((blockSize.y - singleBlock.y) / 2);
+  }
+  return boxFromPositionAndSize(p, size);
+}
+
+void loadItemFromJson(std::string_view id, const JsonItem& item, const ItemLoadContext& context,
+                      std::vector<Item>& out, std::string_view idSuffix) {
+  if (isMarked(context.pickupsCollected, id) || isReadManualScroll(item, context)) {
+    return;
+  }
+  std::optional<ItemType> type = itemTypeFromName(item.type);
+  if (type == ItemType::door || type == ItemType::wall || type == ItemType::floor) {
+    const StructuralItemBuilder* build = builderFor(*type, context);
+    if (!build) {
+      throw core::Error("loadItemFromJson: " + item.type +
+                        " items are built by room loading, which is not set up");
+    }
+    (*build)(id, item, context, idSuffix, out);
+    return;
+  }
+  ItemConfig config;
+  try {
+    if (!type) {
+      throw core::Error("unknown item type: " + item.type);
+    }
+    if (type == ItemType::player) {
+      out.push_back(loadPlayer(id, idSuffix, item, context));
+      return;
+    }
+    config = configFromJson(*type, item.config);
+  } catch (const std::exception&) {
+    failWithItem(item);
+  }
+
+  if (splitsIntoSingleBlocks(*type, config)) {
+    loadSingleBlocks(id, item, context, out, idSuffix, timesOf(config));
+    return;
+  }
+  if (*type == ItemType::sceneryCrown &&
+      !isMarked(context.planetsLiberated, std::get<SceneryCrownConfig>(config).planet)) {
+    return;
+  }
+  try {
+    out.push_back(buildItem(id, idSuffix, *type, item, std::move(config)));
+  } catch (const std::exception&) {
+    failWithItem(item);
+  }
+  if (*type == ItemType::teleporter) {
+    loadItemFromJson(std::string(id) + "-help", teleporterHelp(item), context, out, idSuffix);
+  }
+}
+
+std::vector<Item> loadItemFromJson(std::string_view id, const JsonItem& item,
+                                   const ItemLoadContext& context, std::string_view idSuffix) {
+  std::vector<Item> out;
+  loadItemFromJson(id, item, context, out, idSuffix);
+  return out;
+}
+
+} // namespace vrw::world

@@ -1,0 +1,56 @@
+#include "campaign_compiler/campaign_sources.hpp"
+
+#include "campaign_compiler/room_source.hpp"
+#include "core/error.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace vrw::campaign {
+
+std::vector<SourceFile> readRoomSources(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".room") {
+      paths.push_back(entry.path());
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<SourceFile> out;
+  for (const auto& p : paths) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+      throw core::Error("cannot read " + p.string());
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    out.push_back({p.string(), text.str()});
+  }
+  return out;
+}
+
+nlohmann::json compileCampaign(const std::vector<SourceFile>& sources,
+                               std::vector<std::pair<std::string, std::string>>* asks) {
+  nlohmann::json rooms = nlohmann::json::object();
+  for (const auto& source : sources) {
+    std::string question;
+    nlohmann::json room = compileRoomSource(source.text, source.name, &question);
+    std::string id = room["id"];
+    if (std::filesystem::path(source.name).stem() != id) {
+      throw core::Error(source.name + ": room " + id + " must live in " + id + ".room");
+    }
+    if (rooms.contains(id)) {
+      throw core::Error(source.name + ": room " + id + " is given twice");
+    }
+    if (asks) {
+      asks->emplace_back(id, question);
+    }
+    rooms[id] = std::move(room);
+  }
+  return {{"locator", {{"userId", "@@original"}, {"campaignName", "original"}, {"version", -1}}},
+          {"rooms", rooms}};
+}
+
+} // namespace vrw::campaign

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+namespace vrw::campaign {
+
+struct SourceFile {
+  std::string name; // the room id is its stem
+  std::string text;
+};
+
+// Every *.room file below `dir`, sorted by path so the build is the same on every machine.
+std::vector<SourceFile> readRoomSources(const std::filesystem::path& dir);
+
+// The plain built-in campaign ({ locator, rooms }) from its room sources. `asks`, when given,
+// receives each room's one-line question. Fails on a malformed source, a room id that differs
+// from its file name or a room given twice.
+nlohmann::json compileCampaign(const std::vector<SourceFile>& sources,
+                               std::vector<std::pair<std::string, std::string>>* asks = nullptr);
+
+} // namespace vrw::campaign
