@@ -108,8 +108,8 @@ void FinishedTestScene(benchmark::State& state) {
 }
 BENCHMARK(FinishedTestScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One full-screen picture drawn plainly, and through one fragment program: the difference
-// is the cost of a full-screen pass.
+// One full-screen picture drawn plainly (0), through a pass-through program (1) and through the
+// colour matrix (2): the differences are the cost of one full-screen pass.
 void FinishedFullScreen(benchmark::State& state) {
   context();
   Renderer renderer;
@@ -122,7 +122,10 @@ void FinishedFullScreen(benchmark::State& state) {
   }
   auto stage = std::make_shared<Container>();
   stage->addChild(std::make_shared<Sprite>(Texture::fromImage(picture)));
-  if (state.range(0) > 0) {
+  if (state.range(0) == 1) {
+    stage->filters = {
+        std::make_shared<Filter>("void main() { fragColor = texture(uSampler, vTextureCoord); }")};
+  } else if (state.range(0) == 2) {
     stage->filters = {std::make_shared<ColorMatrixFilter>(ColorMatrixFilter::saturation(1.4))};
   }
   Finished(state, renderer, *stage);
@@ -130,7 +133,8 @@ void FinishedFullScreen(benchmark::State& state) {
 BENCHMARK(FinishedFullScreen)
     ->Arg(0)
     ->Arg(1)
-    ->ArgName("filtered")
+    ->Arg(2)
+    ->ArgName("filter")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -88,15 +88,18 @@ struct TempFile {
 };
 
 // dispatch + serialise + one SQLite commit, as the game pays for a save it must not lose.
-// Every save is a new value, as in play, so nothing of it has been written before.
+// Every save is a new value, as in play, so nothing of it has been written before. Freeing the
+// save it replaces is left out: in play the writer thread does that, after the write.
 void persistSavedGame(benchmark::State& state) {
   TempFile tmp;
   SqliteStorage storage(storageFile(tmp.dir));
   auto store = createAppStore({});
   Persistence persistence(*store, storage, PersistOptions{std::chrono::hours(1)});
   const auto model = syntheticSave(1);
+  SavedGame replaced;
   for (auto _ : state) {
     state.PauseTiming();
+    replaced = saveFor(*store->state().savedGames, campaign); // freed here, not in the write
     auto save = std::make_shared<const json>(*model);
     state.ResumeTiming();
     store->dispatch(saveGameRecorded(std::move(save), campaign));

@@ -17,6 +17,8 @@ namespace {
 using namespace vrw::world;
 using nlohmann::json;
 
+std::string numbered(std::string prefix, int n) { return prefix.append(std::to_string(n)); }
+
 JsonItem item(const char* type, double x, double y, double z, json config = json::object()) {
   return {type, {x, y, z}, std::move(config)};
 }
@@ -44,7 +46,7 @@ RoomJson busyRoom() {
   const char* doorSides[] = {"towards", "towards", "right", "right", "away", "left"};
   const double doorAt[][2] = {{1, 0}, {5, 0}, {0, 1}, {0, 5}, {3, 8}, {8, 3}};
   for (int i = 0; i < 6; ++i) {
-    items["d" + std::to_string(i)] = door(doorSides[i], doorAt[i][0], doorAt[i][1]);
+    items[numbered("d", i)] = door(doorSides[i], doorAt[i][0], doorAt[i][1]);
   }
   const std::pair<const char*, std::vector<std::pair<double, int>>> wallRuns[] = {
       {"towards", {{0, 1}, {3, 2}, {7, 1}}},
@@ -60,7 +62,7 @@ RoomJson busyRoom() {
                        : s == "right" || s == "towards" ? (s == "right" ? 0 : at)
                                                         : at;
       const double y = s == "away" ? 8 : s == "towards" ? 0 : at;
-      items["w" + std::to_string(w++)] = wall(side, x, y, tiles);
+      items[numbered("w", w++)] = wall(side, x, y, tiles);
     }
   }
   const char* kinds[] = {"block",         "block",         "monster",    "pickup",
@@ -82,7 +84,7 @@ RoomJson busyRoom() {
     } else if (kind == "deadlyBlock") {
       config = {{"style", "volcano"}};
     }
-    items["i" + std::to_string(k)] = item(kind.c_str(), x, y, z, std::move(config));
+    items[numbered("i", k)] = item(kind.c_str(), x, y, z, std::move(config));
   }
   return room;
 }
@@ -133,7 +135,8 @@ void BM_LoadEveryRoomOfTheBuiltInCampaign(benchmark::State& state) {
   const std::string path = std::string(VRW_BUILD_DIR) + "/resources/campaign.json";
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    state.SkipWithError(("the built-in campaign is not built: " + path).c_str());
+    const std::string reason = std::string("the built-in campaign is not built: ").append(path);
+    state.SkipWithError(reason.c_str());
     return;
   }
   std::ostringstream text;
@@ -203,34 +206,3 @@ void BM_InPlaceCollisionQueries(benchmark::State& state) {
 BENCHMARK(BM_InPlaceCollisionQueries);
 
 } // namespace
-namespace {
-void BM_TmpCopyRoomJson(benchmark::State& state) {
-  const RoomJson room = busyRoom();
-  const long before = allocationCount();
-  for (auto _ : state) {
-    RoomJson copy = room;
-    benchmark::DoNotOptimize(copy.items.size());
-  }
-  state.counters["allocations"] = benchmark::Counter(
-      static_cast<double>(allocationCount() - before), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_TmpCopyRoomJson);
-void BM_TmpLoadItems(benchmark::State& state) {
-  const RoomJson room = busyRoom();
-  const RoomStructure structure(room);
-  ItemLoadContext context;
-  context.room = &room;
-  context.roomStructure = &structure;
-  context.builders = &structuralItemBuilders();
-  const long before = allocationCount();
-  for (auto _ : state) {
-    std::vector<Item> items;
-    items.reserve(400);
-    for (const auto& [id, jsonItem] : room.items) loadItemFromJson(id, jsonItem, context, items);
-    benchmark::DoNotOptimize(items.size());
-  }
-  state.counters["allocations"] = benchmark::Counter(
-      static_cast<double>(allocationCount() - before), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_TmpLoadItems);
-}

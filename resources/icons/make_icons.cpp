@@ -1,13 +1,13 @@
 // Draws the application icon (a sprinkled doughnut in Quib's and Dorl's colours) as 32-pixel
 // art and writes it at 32, 128 and 256 pixels. Run by hand when the art changes:
 //   make_icons resources/icons
-#include "gfx/image.hpp"
+#include "image/png.hpp"
 
 #include <cmath>
 #include <iostream>
 #include <string>
 
-using vrw::gfx::Image;
+using vrw::image::Image;
 
 namespace {
 
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   Image icon = drawIcon();
   for (int size : {32, 128, 256}) {
-    vrw::gfx::writePngFile(dir + "/icon-" + std::to_string(size) + ".png", scaled(icon, size / 32));
+    vrw::image::writePngFile(dir + "/icon-" + std::to_string(size) + ".png", scaled(icon, size / 32));
   }
   return 0;
 }

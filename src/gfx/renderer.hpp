@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gfx/geometry.hpp"
-#include "gfx/image.hpp"
+#include "image/image.hpp"
 #include "gfx/render_list.hpp"
 #include "gfx/scene.hpp"
 #include "gfx/texture.hpp"
@@ -10,6 +10,8 @@
 #include <memory>
 
 namespace vrw::gfx {
+
+using image::Image;
 
 struct RendererOptions {
   Colour background = 0x000000;

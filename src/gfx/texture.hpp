@@ -1,13 +1,15 @@
 #pragma once
 
 #include "gfx/geometry.hpp"
-#include "gfx/image.hpp"
+#include "image/image.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace vrw::gfx {
+
+using image::Image;
 
 // GL names whose owners went away; the renderer deletes them while its context is current.
 struct GpuGarbage {

@@ -1,6 +1,7 @@
 #include "host/app_config.hpp"
 
 #include "host/resource_table.hpp"
+#include "image/png.hpp"
 
 #include <cstring>
 #include <exception>
@@ -13,7 +14,7 @@ AppConfig buildAppConfig(const ResourceTable& resources) {
   config.version = VRW_VERSION;
   for (const char* path : iconPaths) {
     try {
-      config.icons.push_back(gfx::decodePng(resources.read(path)));
+      config.icons.push_back(image::decodePng(resources.read(path)));
     } catch (...) {
       core::rethrowWithContext(std::string("application icon ") + path);
     }

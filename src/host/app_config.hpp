@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/error.hpp"
-#include "gfx/image.hpp"
+#include "image/image.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -25,7 +25,7 @@ struct AppConfig {
   std::string version;
   std::string identifier = "com.tessarel.varrowind";
   WindowConfig window;
-  std::vector<gfx::Image> icons; // 32, 128 and 256 pixels square
+  std::vector<image::Image> icons; // 32, 128 and 256 pixels square
 };
 
 inline constexpr const char* iconPaths[] = {"/assets/icon-32.png", "/assets/icon-128.png",

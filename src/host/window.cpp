@@ -39,7 +39,7 @@ Window::Window(const AppConfig& config, bool visible) : impl_(std::make_unique<I
   }
   if (!config.icons.empty()) {
     // SDL takes one picture; the largest scales down best.
-    const gfx::Image& icon = config.icons.back();
+    const image::Image& icon = config.icons.back();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
         SDL_PIXELFORMAT_RGBA32);

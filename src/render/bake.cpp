@@ -254,7 +254,7 @@ Spritesheet bakeRoomSheet(const Spritesheet& base, const SpriteOption& option,
   if (target.width != sheetSize || target.height != sheetSize) {
     target = Image(sheetSize, sheetSize);
   } else {
-    std::fill(target.rgba.begin(), target.rgba.end(), 0);
+    std::fill(target.pixels.begin(), target.pixels.end(), 0);
   }
   std::map<std::string, std::unique_ptr<ChainCache>, std::less<>> caches;
   for (const auto& cell : cells) {

@@ -1,7 +1,7 @@
 #include "render/image_io.hpp"
 
 #include "core/error.hpp"
-#include "render/png_io.hpp"
+#include "image/png.hpp"
 
 #include <cstring>
 #include <webp/decode.h>
@@ -101,7 +101,7 @@ Image decodeWebp(std::span<const std::uint8_t> bytes) {
     throw core::Error("WebP image too large: " + std::to_string(w) + " × " + std::to_string(h));
   }
   Image image(w, h);
-  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), image.rgba.data(), image.rgba.size(),
+  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), image.pixels.data(), image.pixels.size(),
                           w * 4)) {
     throw core::Error("WebP decoding failed (damaged or truncated data)");
   }
@@ -110,7 +110,7 @@ Image decodeWebp(std::span<const std::uint8_t> bytes) {
 
 Image decodeImage(std::span<const std::uint8_t> bytes) {
   if (hasPngSignature(bytes)) {
-    return decodePng(bytes);
+    return image::decodePng(bytes);
   }
   return decodeWebp(bytes);
 }
@@ -131,7 +131,7 @@ std::vector<std::uint8_t> encodeWebpLossless(const Image& image,
   picture.use_argb = 1;
   picture.width = image.width;
   picture.height = image.height;
-  if (!WebPPictureImportRGBA(&picture, image.rgba.data(), image.width * 4)) {
+  if (!WebPPictureImportRGBA(&picture, image.pixels.data(), image.width * 4)) {
     throw core::Error("WebP encoding failed: out of memory");
   }
   WebPMemoryWriter writer;

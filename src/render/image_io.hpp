@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/image.hpp"
+#include "image/image.hpp"
 
 #include <cstdint>
 #include <span>
@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace vrw::render {
+
+using image::Image;
 
 // Drops embedded colour profiles so that pixels decode exactly as drawn: iCCP chunks of a PNG
 // when the content type mentions "png", else ICCP chunks of a WebP (and the RIFF size is

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/image.hpp"
+#include "image/image.hpp"
 #include "render/palette.hpp"
 
 #include <array>
@@ -12,6 +12,9 @@
 // Colour replacement through a 512 × 512 look-up texture: every colour quantised to 6 bits per
 // channel has one cell.
 namespace vrw::render {
+
+using image::Image;
+using image::Rgba;
 
 enum class LutType { sparse, voronoi };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/image.hpp"
+#include "image/image.hpp"
 #include "render/sheet_meta.hpp"
 
 #include <map>
@@ -12,6 +12,9 @@
 // The text source format of our pixel art (resources/sprites/FORMAT.md) and the assembly of
 // drawn frames into sheet images.
 namespace vrw::render {
+
+using image::Image;
+using image::Rgba;
 
 struct SourceRow {
   std::string pixels;

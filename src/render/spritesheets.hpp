@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render/frame_table.hpp"
-#include "render/image.hpp"
+#include "image/image.hpp"
 #include "render/lut.hpp"
 #include "render/sheet_meta.hpp"
 
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace vrw::render {
+
+using image::Image;
 
 // A sheet as the game uses it: the frame and animation tables over one 1024 × 1024 image.
 struct Spritesheet {

@@ -170,33 +170,6 @@ bool sameCampaign(const CampaignLocator& a, const CampaignLocator& b) {
   return a.userId == b.userId && a.campaignName == b.campaignName;
 }
 
-json locatorToStoredJson(const CampaignLocator& locator) {
-  return {{"userId", locator.userId},
-          {"campaignName", locator.campaignName},
-          {"version", locator.version}};
-}
-
-CampaignLocator locatorFromStoredJson(const json& j) {
-  const auto text = [&j](const char* member) {
-    const auto it = j.find(member);
-    if (it == j.end() || !it->is_string()) {
-      throw core::Error(std::string("a campaign locator needs the text ") + member);
-    }
-    return it->get<std::string>();
-  };
-  if (!j.is_object()) {
-    throw core::Error("a campaign locator must be an object, not " + j.dump());
-  }
-  CampaignLocator l{text("userId"), text("campaignName"), -1};
-  if (const auto v = j.find("version"); v != j.end() && !v->is_null()) {
-    if (!v->is_number_integer()) {
-      throw core::Error("a campaign locator's version must be a whole number");
-    }
-    l.version = v->get<int>();
-  }
-  return l;
-}
-
 json progressToJson(const ProgressRecord& p) {
   json planets = json::object();
   for (const auto& [name, member] : planetMembers()) {
@@ -210,7 +183,7 @@ json progressToJson(const ProgressRecord& p) {
     out["reincarnationPoint"] = *p.reincarnationPoint;
   }
   if (p.campaignLocator) {
-    out["campaignLocator"] = locatorToStoredJson(*p.campaignLocator);
+    out["campaignLocator"] = world::locatorToJson(*p.campaignLocator);
   }
   return out;
 }
@@ -242,7 +215,7 @@ ProgressRecord progressFromJson(const json& j) {
     p.reincarnationPoint = std::make_shared<const json>(*r);
   }
   if (const auto l = j.find("campaignLocator"); l != j.end() && !l->is_null()) {
-    p.campaignLocator = locatorFromStoredJson(*l);
+    p.campaignLocator = world::locatorFromJson(*l, "gameInPlay");
   }
   return p;
 }

@@ -84,8 +84,6 @@ GameMenusSlice initialGameMenus();
 std::string campaignKey(const CampaignLocator& locator);
 bool sameCampaign(const CampaignLocator& a, const CampaignLocator& b);
 
-nlohmann::json locatorToStoredJson(const CampaignLocator& locator);
-CampaignLocator locatorFromStoredJson(const nlohmann::json& json);
 nlohmann::json progressToJson(const ProgressRecord& progress);
 // Members it lacks take their initial values; a member of the wrong type fails.
 ProgressRecord progressFromJson(const nlohmann::json& json);

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace vrw::shell {
 
@@ -63,6 +66,68 @@ constexpr auto escapedExtra = [] {
   return extra;
 }();
 
+// Everything written between the quotes of a string goes through here: inside the quotes '"'
+// and '\\' need one more backslash.
+void putQuoted(std::string& out, char c) {
+  if (c == '"' || c == '\\') {
+    out += '\\';
+  }
+  out += c;
+}
+
+// The content of a string value, escaped as JSON, then escaped again for the outer string.
+void appendQuotedStringValue(std::string& out, std::string_view text) {
+  putQuoted(out, '"');
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80 && escapedExtra[c] == 0) {
+      continue;
+    }
+    if (c >= 0x80) {
+      const auto n = utf8Length(text, i);
+      if (n == 0) {
+        throw core::Error("text is not valid UTF-8");
+      }
+      i += n - 1;
+      continue;
+    }
+    out.append(text, start, i - start);
+    putQuoted(out, '\\');
+    if (const char e = shortEscape(c)) {
+      putQuoted(out, e);
+    } else {
+      static constexpr char hex[] = "0123456789abcdef";
+      out += "u00";
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+    start = i + 1;
+  }
+  out.append(text, start, text.size() - start);
+  putQuoted(out, '"');
+}
+
+void appendNumber(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null"; // as JSON writers do
+    return;
+  }
+  char buffer[32];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  const std::string_view digits(buffer, static_cast<std::size_t>(r.ptr - buffer));
+  out += digits;
+  if (digits.find_first_of(".e") == std::string_view::npos) {
+    out += ".0"; // read back as floating-point
+  }
+}
+
+template <class I> void appendInteger(std::string& out, I v) {
+  char buffer[24];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  out.append(buffer, r.ptr);
+}
+
 } // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
@@ -106,6 +171,54 @@ void appendJsonString(std::string& out, std::string_view text) {
     }
   }
   *p = '"';
+}
+
+void appendQuotedJsonText(std::string& out, const nlohmann::json& value) {
+  using T = nlohmann::json::value_t;
+  switch (value.type()) {
+  case T::object: {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, member] : value.get_ref<const nlohmann::json::object_t&>()) {
+      if (!first) {
+        out += ',';
+      }
+      first = false;
+      appendQuotedStringValue(out, key);
+      out += ':';
+      appendQuotedJsonText(out, member);
+    }
+    out += '}';
+    break;
+  }
+  case T::array: {
+    out += '[';
+    bool first = true;
+    for (const auto& element : value.get_ref<const nlohmann::json::array_t&>()) {
+      if (!first) {
+        out += ',';
+      }
+      first = false;
+      appendQuotedJsonText(out, element);
+    }
+    out += ']';
+    break;
+  }
+  case T::string: appendQuotedStringValue(out, value.get_ref<const std::string&>()); break;
+  case T::boolean: out += value.get<bool>() ? "true" : "false"; break;
+  case T::number_integer: appendInteger(out, value.get<std::int64_t>()); break;
+  case T::number_unsigned: appendInteger(out, value.get<std::uint64_t>()); break;
+  case T::number_float: appendNumber(out, value.get<double>()); break;
+  case T::null:
+  case T::discarded:
+  case T::binary: out += "null"; break;
+  }
+}
+
+std::string quotedJsonText(const nlohmann::json& value) {
+  std::string out;
+  appendQuotedJsonText(out, value);
+  return out;
 }
 
 } // namespace vrw::shell

@@ -1,7 +1,9 @@
 #pragma once
 
-// Quoting a JSON text as a JSON string: the stored form holds whole saves that way, so this is
-// most of the cost of writing one and is done without going through a JSON value.
+// The stored form holds JSON texts inside JSON strings, whole saves among them. Writing a value
+// straight into its quoted form saves writing the text and then escaping it again, which is
+// most of the cost of storing a save.
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -9,5 +11,11 @@ namespace vrw::shell {
 
 // Appends the text as a JSON string literal. Fails with "text is not valid UTF-8".
 void appendJsonString(std::string& out, std::string_view text);
+
+// Appends the compact JSON text of the value as it reads between the quotes of a JSON string:
+// '"' + result + '"' parses to a string that parses back to an equal value (floating-point
+// numbers stay floating-point). Fails with "text is not valid UTF-8".
+void appendQuotedJsonText(std::string& out, const nlohmann::json& value);
+std::string quotedJsonText(const nlohmann::json& value);
 
 } // namespace vrw::shell

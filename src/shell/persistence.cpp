@@ -5,6 +5,7 @@
 #include "shell/json_text.hpp"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace vrw::shell {
 
@@ -13,8 +14,8 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-// Written as the text of {"version": 23, "rehydrated": true}, members in that order.
-const std::string persistText = R"({"version":23,"rehydrated":true})";
+// The text of {"version": 23, "rehydrated": true}, members in that order, quoted.
+const std::string quotedPersistText = R"({\"version\":23,\"rehydrated\":true})";
 
 // Stored texts are ours, but a damaged one must not take the stack with it: parsing, copying
 // and printing JSON recurse once per level.
@@ -117,7 +118,7 @@ public:
       if (text.size() > 1) {
         text += ',';
       }
-      appendJsonString(text, key);
+      appendQuotedJsonText(text, key);
       text += ':';
       text += textOf(save);
     }
@@ -128,7 +129,7 @@ private:
   const std::string& textOf(const SavedGame& save) {
     auto& entry = texts_[save.get()];
     if (entry.first.expired()) {
-      entry = {save, save ? save->dump() : "null"};
+      entry = {save, save ? quotedJsonText(*save) : "null"};
     }
     return entry.second;
   }
@@ -145,17 +146,15 @@ std::string storedText(const std::vector<MemberText>& members) {
     try {
       const auto text = make();
       appendJsonString(out, name);
-      out += ':';
-      appendJsonString(out, text);
-      out += ',';
+      out += ":\"";
+      out += text;
+      out += "\",";
     } catch (...) {
       core::logError("could not store " + name +
                      ", leaving it out: " + core::formatErrorChain(std::current_exception()));
     }
   }
-  out += "\"_persist\":";
-  appendJsonString(out, persistText);
-  return out + "}";
+  return out + "\"_persist\":\"" + quotedPersistText + "\"}";
 }
 
 void convertOldLayout(KeyValueStorage& storage) {
@@ -234,10 +233,15 @@ PersistQueue::~PersistQueue() {
   }
 }
 
-void PersistQueue::enqueue(std::string key, Render render) {
+void PersistQueue::enqueue(std::string key, Render render, std::shared_ptr<const void> retired) {
   {
     std::lock_guard lock(queueMutex_);
-    pending_.insert_or_assign(std::move(key), std::move(render));
+    auto& p = pending_[std::move(key)];
+    if (p.render) { // superseded, but what it refers to is released by the writer too
+      p.retired.push_back(std::make_shared<const Render>(std::move(p.render)));
+    }
+    p.render = std::move(render);
+    p.retired.push_back(std::move(retired));
   }
   wake_.notify_all();
 }
@@ -268,13 +272,15 @@ void PersistQueue::run() {
 }
 
 void PersistQueue::writeBatch() {
-  std::map<std::string, Render> batch;
+  std::map<std::string, Pending> batch;
   {
     std::lock_guard lock(queueMutex_);
     batch = std::move(failed_);
     failed_.clear();
-    for (auto& [key, render] : pending_) {
-      batch.insert_or_assign(key, std::move(render));
+    for (auto& [key, p] : pending_) {
+      auto& b = batch[key];
+      b.retired.insert(b.retired.end(), p.retired.begin(), p.retired.end());
+      b.render = std::move(p.render);
     }
     pending_.clear();
   }
@@ -282,9 +288,9 @@ void PersistQueue::writeBatch() {
     return;
   }
   std::vector<StorageChange> changes;
-  for (const auto& [key, render] : batch) {
+  for (const auto& [key, p] : batch) {
     try {
-      changes.push_back({key, render()});
+      changes.push_back({key, p.render()});
     } catch (...) {
       core::logError("could not prepare " + key +
                      " for storage: " + core::formatErrorChain(std::current_exception()));
@@ -294,9 +300,9 @@ void PersistQueue::writeBatch() {
     storage_.write(changes);
   } catch (...) {
     std::lock_guard lock(queueMutex_);
-    for (auto& [key, render] : batch) {
+    for (auto& [key, p] : batch) {
       if (!pending_.contains(key)) {
-        failed_.insert_or_assign(key, std::move(render));
+        failed_.insert_or_assign(key, std::move(p));
       }
     }
     throw;
@@ -305,16 +311,17 @@ void PersistQueue::writeBatch() {
 
 namespace {
 
-template <class T> std::function<const void*(const AppState&)> identityOf(SliceMember<T> slice) {
-  return [slice](const AppState& s) -> const void* { return (s.*slice).get(); };
+template <class T>
+std::function<std::shared_ptr<const void>(const AppState&)> identityOf(SliceMember<T> slice) {
+  return [slice](const AppState& s) -> std::shared_ptr<const void> { return s.*slice; };
 }
 
 std::string savedGamesText(const SavedGamesSlice& slice, SaveTexts& texts) {
   std::vector<MemberText> members{{"saves", [&] { return texts.savesText(slice.saves); }}};
   if (slice.lastSavedCampaignLocator) {
-    members.push_back({"lastSavedCampaignLocator", [&] {
-                         return locatorToStoredJson(*slice.lastSavedCampaignLocator).dump();
-                       }});
+    members.push_back(
+        {"lastSavedCampaignLocator",
+         [&] { return quotedJsonText(world::locatorToJson(*slice.lastSavedCampaignLocator)); }});
   }
   return storedText(members);
 }
@@ -324,10 +331,10 @@ std::string savedGamesText(const SavedGamesSlice& slice, SaveTexts& texts) {
 struct Persistence::Tracked {
   std::string slice;
   std::string key;
-  std::function<const void*(const AppState&)> identity;
+  std::function<std::shared_ptr<const void>(const AppState&)> identity;
   std::function<PersistQueue::Render(const AppState&)> render;
   bool restored = false;
-  const void* lastQueued = nullptr;
+  std::shared_ptr<const void> lastQueued = nullptr; // kept: not freed on the game thread
 };
 
 Persistence::Persistence(Store& store, KeyValueStorage& storage, PersistOptions options)
@@ -337,8 +344,9 @@ Persistence::Persistence(Store& store, KeyValueStorage& storage, PersistOptions 
       {"userSettings", std::string(userSettingsKey), identityOf(&AppState::userSettings),
        [](const AppState& s) -> PersistQueue::Render {
          return [slice = s.userSettings] {
-           return storedText(
-               {{"userSettings", [&] { return userSettingsToJson(slice->userSettings).dump(); }}});
+           return storedText({{"userSettings", [&] {
+                                 return quotedJsonText(userSettingsToJson(slice->userSettings));
+                               }}});
          };
        }});
   slices_.push_back({"savedGames", std::string(savedGamesKey), identityOf(&AppState::savedGames),
@@ -350,7 +358,8 @@ Persistence::Persistence(Store& store, KeyValueStorage& storage, PersistOptions 
       {"spritesheetOverride", std::string(spritesheetOverrideKey),
        identityOf(&AppState::spritesheetOverride), [](const AppState& s) -> PersistQueue::Render {
          return [slice = s.spritesheetOverride] {
-           return storedText({{"overrides", [&] { return json(slice->overrides).dump(); }}});
+           return storedText(
+               {{"overrides", [&] { return quotedJsonText(json(slice->overrides)); }}});
          };
        }});
   convertOldLayout(storage_);
@@ -416,10 +425,10 @@ void Persistence::restore(Tracked& slice) {
 void Persistence::onAction() {
   const auto& state = store_.state();
   for (auto& slice : slices_) {
-    const void* now = slice.identity(state);
+    auto now = slice.identity(state);
     if (slice.restored && now != slice.lastQueued) {
-      slice.lastQueued = now;
-      queue_.enqueue(slice.key, slice.render(state));
+      auto retired = std::exchange(slice.lastQueued, std::move(now));
+      queue_.enqueue(slice.key, slice.render(state), std::move(retired));
     }
   }
 }
@@ -458,7 +467,8 @@ void addRehydrateReducers(Store& store) {
         }
         if (const auto l = m->find("lastSavedCampaignLocator"); l != m->end()) {
           s.lastSavedCampaignLocator =
-              l->is_null() ? std::nullopt : std::optional(locatorFromStoredJson(*l));
+              l->is_null() ? std::nullopt
+                           : std::optional(world::locatorFromJson(*l, "lastSavedCampaignLocator"));
         }
       });
   store.addReducer<SpritesheetOverrideSlice>(

@@ -47,8 +47,9 @@ public:
   PersistQueue(const PersistQueue&) = delete;
   PersistQueue& operator=(const PersistQueue&) = delete;
 
-  // Replaces anything queued for the key. Never waits for the disk.
-  void enqueue(std::string key, Render render);
+  // Replaces anything queued for the key. Never waits for the disk. What `retired` holds is
+  // released after the write, on the writer's thread: freeing an old save takes a while.
+  void enqueue(std::string key, Render render, std::shared_ptr<const void> retired = nullptr);
   // Writes everything queued, after any batch being written, and returns once committed.
   // Fails when the storage refuses the write; the batch stays queued.
   void flush();
@@ -63,8 +64,12 @@ private:
   std::mutex writeMutex_; // held while a batch is taken and committed: batches keep their order
   std::mutex queueMutex_;
   std::condition_variable wake_;
-  std::map<std::string, Render> pending_;
-  std::map<std::string, Render> failed_; // retried with the next batch, not on their own
+  struct Pending {
+    Render render;
+    std::vector<std::shared_ptr<const void>> retired;
+  };
+  std::map<std::string, Pending> pending_;
+  std::map<std::string, Pending> failed_; // retried with the next batch, not on their own
   bool stopping_ = false;
   std::thread writer_;
 };
@@ -73,7 +78,8 @@ struct PersistOptions {
   std::chrono::milliseconds writeDelay{100};
 };
 
-// A stored member: its name and how to make its JSON text (on the writer thread).
+// A stored member: its name and how to make its JSON text (on the writer thread), already in the
+// quoted form it has inside the stored object (shell/json_text.hpp).
 using MemberText = std::pair<std::string, std::function<std::string()>>;
 
 // The stored text of a slice: an object of each member's JSON text, plus _persist. A member
@@ -85,6 +91,8 @@ void convertOldLayout(KeyValueStorage& storage);
 
 // Brings stored members of a slice from the given version up to the current one.
 void migrateMembers(std::string_view slice, nlohmann::json& members, int storedVersion);
+
+class SaveTexts;
 
 class Persistence {
 public:
@@ -105,7 +113,7 @@ private:
 
   Store& store_;
   KeyValueStorage& storage_;
-  std::shared_ptr<class SaveTexts> saveTexts_;
+  std::shared_ptr<SaveTexts> saveTexts_;
   PersistQueue queue_;
   std::vector<Tracked> slices_;
   Store::ListenerId listener_ = 0;

@@ -4,6 +4,7 @@
 // the defaults table, so an empty record means "all defaults".
 #include "shell/input_assignment.hpp"
 
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>

@@ -58,22 +58,14 @@ std::vector<Item*> overlappingItems(const Item& item, const SpatialIndex& index)
 // The first overlapping item that passes the filter, or null; allocates nothing.
 template <class Filter>
 Item* anyOverlappingItem(const Item& item, const SpatialIndex& index, Filter&& filter) {
-  const Box& box = item.state.box;
-  const CellRange range = cellRangeOfBox(box, item.id);
-  for (int cx = range.minX; cx <= range.maxX; ++cx) {
-    for (int cy = range.minY; cy <= range.maxY; ++cy) {
-      auto cell = index.getCellByCellCoords(cx, cy);
-      if (!cell) {
-        continue;
-      }
-      for (Item* other : *cell) {
-        if (other != &item && itemsOverlap(item, *other) && filter(*other)) {
-          return other;
-        }
-      }
+  Item* found = nullptr;
+  index.forEachCandidate(item.state.box, &item, [&](Item& other) {
+    if (itemsOverlap(item, other) && filter(other)) {
+      found = &other;
     }
-  }
-  return nullptr;
+    return found != nullptr;
+  });
+  return found;
 }
 
 // Sorts in place, stably and without allocating: by type priority; then the item met first

@@ -105,6 +105,7 @@ struct ConveyorConfig {
   Xyz direction;
   PartialXyz times;
   std::optional<Disappearing> disappearing;
+  std::optional<double> speed; // a factor; absent: 1
   bool operator==(const ConveyorConfig&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include "world/item_sets.hpp"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -884,7 +885,234 @@ json stateObject(const Item& item) {
   return j;
 }
 
+// ---- writing text straight out: the same JSON, without building the value first (a save
+// writes hundreds of items, and the value costs several times the text)
+
+void appendText(std::string& out, double v) { appendJsonNumber(out, v); }
+void appendText(std::string& out, bool v) { out += v ? "true" : "false"; }
+void appendText(std::string& out, const std::string& v) { appendJsonString(out, v); }
+void appendText(std::string& out, Axis a) { appendJsonString(out, axisName(a)); }
+void appendText(std::string& out, ItemType t) { appendJsonString(out, itemTypeName(t)); }
+void appendText(std::string& out, MonsterKind k) { appendJsonString(out, monsterKindName(k)); }
+void appendText(std::string& out, const JsonValue& v) { out += v.get().dump(); }
+void appendText(std::string& out, const ValuePtr<Item>& p) {
+  if (p) {
+    appendInPlayItemJson(out, *p);
+  } else {
+    out += "null";
+  }
+}
+void appendText(std::string& out, const IdSet& s) {
+  out += '{';
+  for (const auto& id : s) {
+    if (out.back() != '{') {
+      out += ',';
+    }
+    appendJsonString(out, id);
+    out += ":true";
+  }
+  out += '}';
+}
+template <std::size_t N>
+void appendComponents(std::string& out, const std::pair<const char*, double> (&parts)[N]) {
+  out += '{';
+  for (std::size_t k = 0; k < N; ++k) {
+    out += k == 0 ? "\"" : ",\"";
+    out += parts[k].first;
+    out += "\":";
+    appendJsonNumber(out, parts[k].second);
+  }
+  out += '}';
+}
+void appendText(std::string& out, const Xyz& v) {
+  appendComponents(out, {{"x", v.x}, {"y", v.y}, {"z", v.z}});
+}
+void appendText(std::string& out, const Box& b) {
+  appendComponents(out,
+                   {{"x", b.x}, {"y", b.y}, {"z", b.z}, {"xd", b.xd}, {"yd", b.yd}, {"zd", b.zd}});
+}
+void appendText(std::string& out, const PartialXyz& v) {
+  out += '{';
+  for (auto [key, part] : {std::pair{"x", &v.x}, std::pair{"y", &v.y}, std::pair{"z", &v.z}}) {
+    if (*part) {
+      out += out.back() == '{' ? "\"" : ",\"";
+      out += key;
+      out += "\":";
+      appendJsonNumber(out, **part);
+    }
+  }
+  out += '}';
+}
+template <class T> void appendText(std::string& out, const std::vector<T>& v);
+template <Described T> void appendText(std::string& out, const T& v);
+
+// Members of one object; the caller writes the braces.
+struct TextWriter {
+  std::string& out;
+  bool first = true;
+
+  // Field names are plain identifiers, given as literals.
+  template <std::size_t N> void key(const char (&k)[N]) {
+    if (!first) {
+      out += ',';
+    }
+    first = false;
+    out += '"';
+    out.append(k, N - 1);
+    out.append("\":", 2);
+  }
+  template <std::size_t N, class T> void operator()(const char (&k)[N], const T& v) {
+    if constexpr (IsOptional<T>::value) {
+      if (v) {
+        key(k);
+        appendText(out, *v);
+      }
+    } else if constexpr (std::is_same_v<T, PartialXyz>) {
+      if (v.x || v.y || v.z) {
+        key(k);
+        appendText(out, v);
+      }
+    } else {
+      key(k);
+      appendText(out, v);
+    }
+  }
+  template <std::size_t N, class T>
+  void operator()(const char (&k)[N], const std::optional<T>& v, NullWhenEmpty) {
+    key(k);
+    if (v) {
+      appendText(out, *v);
+    } else {
+      out += "null";
+    }
+  }
+};
+
+template <class T> void appendText(std::string& out, const std::vector<T>& v) {
+  out += '[';
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    if (k > 0) {
+      out += ',';
+    }
+    appendText(out, v[k]);
+  }
+  out += ']';
+}
+
+template <Described T> void appendText(std::string& out, const T& v) {
+  out += '{';
+  TextWriter w{out};
+  fields(w, const_cast<T&>(v)); // the writer only reads
+  out += '}';
+}
+
+void appendVelsText(TextWriter& w, const Vels& vels, ItemType type) {
+  std::string& out = w.out;
+  bool any = false;
+  for (const auto& c : channels) {
+    const Xyz& v = vels.*c.member;
+    if (hasChannel(type, c.name) || v != zeroXyz) {
+      if (!any) {
+        w.key("vels");
+        out += '{';
+      }
+      out += any ? ",\"" : "\"";
+      any = true;
+      out.append(c.name);
+      out.append("\":", 2);
+      appendText(out, v);
+    }
+  }
+  if (any) {
+    out += '}';
+  }
+}
+
 } // namespace
+
+void appendJsonNumber(std::string& out, double v) {
+  if (v == infiniteCount) {
+    out += "\"infinite\"";
+    return;
+  }
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  char buffer[32];
+  const auto end = std::trunc(v) == v && std::abs(v) <= 9007199254740991.0
+                       ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(v))
+                       : std::to_chars(buffer, buffer + sizeof buffer, v);
+  out.append(buffer, end.ptr);
+}
+
+namespace {
+
+// Bytes each character takes in a JSON string literal: 1 plain, 2 for \" \\ \n and the like,
+// 6 for \u00XX.
+constexpr std::array<std::uint8_t, 256> escapedLengths = [] {
+  std::array<std::uint8_t, 256> lengths{};
+  for (std::size_t c = 0; c < lengths.size(); ++c) {
+    lengths[c] = c < 0x20 ? 6 : 1;
+  }
+  for (const unsigned char c : {'"', '\\', '\n', '\r', '\t', '\b', '\f'}) {
+    lengths[c] = 2;
+  }
+  return lengths;
+}();
+
+} // namespace
+
+// Two passes, sizing the result first: whole saves are quoted this way, and appending them
+// piece by piece costs several times as much.
+void appendJsonString(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::size_t length = 2;
+  for (const char ch : text) {
+    length += escapedLengths[static_cast<unsigned char>(ch)];
+  }
+  const std::size_t start = out.size();
+  out.resize(start + length);
+  char* p = out.data() + start;
+  *p++ = '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (escapedLengths[c]) {
+    case 1: *p++ = ch; break;
+    case 2:
+      *p++ = '\\';
+      *p++ = c == '\n'   ? 'n'
+             : c == '\r' ? 'r'
+             : c == '\t' ? 't'
+             : c == '\b' ? 'b'
+             : c == '\f' ? 'f'
+                         : ch;
+      break;
+    default:
+      for (const char e : {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]}) {
+        *p++ = e;
+      }
+    }
+  }
+  *p = '"';
+}
+
+void appendInPlayItemJson(std::string& out, const Item& item) {
+  out += '{';
+  TextWriter w{out};
+  topLevelFields(w, const_cast<Item&>(item)); // the writer only reads
+  w("type", item.type);
+  w.key("config");
+  std::visit([&](const auto& c) { appendText(out, c); }, item.config);
+  w.key("state");
+  out += '{';
+  TextWriter s{out};
+  auto& state = const_cast<ItemState&>(item.state);
+  commonStateFields(s, state, item.type);
+  appendVelsText(s, state.vels, item.type);
+  std::visit([&](auto& own) { fields(s, own); }, state.own);
+  out += "}}";
+}
 
 nlohmann::json configToJson(const ItemConfig& config) {
   return std::visit([](const auto& c) { return toJson(c); }, config);

@@ -3,6 +3,8 @@
 #include "world/item.hpp"
 
 #include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
 
 // The JSON form of in-play items: the saved-game form, also used for debug dumps. Field names
 // are the item model's own. Counts that are unlimited are written as "infinite"; a time that
@@ -27,6 +29,15 @@ nlohmann::json stateToJson(const Item& item);
 void mergeIntoState(Item& item, const nlohmann::json& partialState);
 
 nlohmann::json entryStateToJson(const PlayableEntryState& entry);
+
+// The text of inPlayItemToJson's value (members in field order), appended without building the
+// value: saves write hundreds of items.
+void appendInPlayItemJson(std::string& out, const Item& item);
+// A number as items write it: "infinite", null for a time that never happened, whole numbers
+// without a fraction, others in their shortest exact form.
+void appendJsonNumber(std::string& out, double v);
+// A JSON string literal; the text is taken to be UTF-8 already.
+void appendJsonString(std::string& out, std::string_view text);
 PlayableEntryState entryStateFromJson(const nlohmann::json& json);
 
 } // namespace vrw::world

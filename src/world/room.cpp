@@ -4,6 +4,9 @@
 #include "world/item_json.hpp"
 #include "world/item_sets.hpp"
 
+#include <algorithm>
+#include <cstddef>
+#include <new>
 #include <nlohmann/json.hpp>
 
 namespace vrw::world {
@@ -16,6 +19,49 @@ namespace {
 
 } // namespace
 
+// ---- NodePool
+
+namespace detail {
+
+NodePool::~NodePool() {
+  for (void* chunk : chunks_) {
+    ::operator delete(chunk, std::align_val_t(alignof(std::max_align_t)));
+  }
+}
+
+void* NodePool::allocate(std::size_t bytes) {
+  if (blockSize_ == 0) {
+    constexpr std::size_t align = alignof(std::max_align_t);
+    blockSize_ = (std::max(bytes, sizeof(FreeBlock)) + align - 1) / align * align;
+  }
+  if (bytes > blockSize_) {
+    return ::operator new(bytes);
+  }
+  if (free_) {
+    FreeBlock* block = free_;
+    free_ = block->next;
+    return block;
+  }
+  if (chunks_.empty() || usedInChunk_ == chunkBlocks_) {
+    // Chunks double, from a typical room's worth, up to a few hundred blocks.
+    chunkBlocks_ = chunks_.empty() ? 32 : std::min<std::size_t>(chunkBlocks_ * 2, 256);
+    chunks_.push_back(
+        ::operator new(chunkBlocks_* blockSize_, std::align_val_t(alignof(std::max_align_t))));
+    usedInChunk_ = 0;
+  }
+  return static_cast<std::byte*>(chunks_.back()) + blockSize_ * usedInChunk_++;
+}
+
+void NodePool::deallocate(void* p, std::size_t bytes) noexcept {
+  if (bytes > blockSize_) {
+    ::operator delete(p);
+    return;
+  }
+  free_ = new (p) FreeBlock{free_};
+}
+
+} // namespace detail
+
 // ---- RoomItems
 
 RoomItems::RoomItems(const RoomItems& other) { *this = other; }
@@ -27,8 +73,20 @@ RoomItems& RoomItems::operator=(const RoomItems& other) {
   list_.clear();
   byId_.clear();
   nextOrder_ = 0;
+  ++departures_;
   for (const Item& item : other) {
     insert(item);
+  }
+  return *this;
+}
+
+RoomItems& RoomItems::operator=(RoomItems&& other) noexcept {
+  if (this != &other) {
+    const std::uint64_t departures = std::max(departures_, other.departures_) + 1;
+    list_ = std::move(other.list_);
+    byId_ = std::move(other.byId_);
+    nextOrder_ = other.nextOrder_;
+    departures_ = departures;
   }
   return *this;
 }
@@ -74,6 +132,7 @@ Item RoomItems::extract(std::string_view id) {
   }
   const auto node = it->second;
   byId_.erase(it);
+  ++departures_;
   Item item = std::move(node->item);
   list_.erase(node);
   return item;

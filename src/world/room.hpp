@@ -15,9 +15,65 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace vrw::world {
+
+namespace detail {
+
+// Hands out blocks of one size from chunks, reusing freed ones: a room's item nodes are large,
+// many, and come and go together (particles, bubbles), which the general heap serves slowly.
+class NodePool {
+public:
+  NodePool() = default;
+  NodePool(const NodePool&) = delete;
+  NodePool& operator=(const NodePool&) = delete;
+  ~NodePool();
+  void* allocate(std::size_t bytes);
+  void deallocate(void* p, std::size_t bytes) noexcept;
+
+private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  std::size_t blockSize_ = 0;
+  std::vector<void*> chunks_;
+  std::size_t usedInChunk_ = 0;
+  std::size_t chunkBlocks_ = 0;
+  FreeBlock* free_ = nullptr;
+};
+
+// Shares one pool among the copies a container makes of its allocator; moves carry the pool
+// along, so nodes never move.
+template <class T> class PoolAllocator {
+public:
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using propagate_on_container_copy_assignment = std::false_type;
+
+  PoolAllocator() : pool_(std::make_shared<NodePool>()) {}
+  // Copied even when moved from, so a moved-from container can still allocate.
+  PoolAllocator(const PoolAllocator&) = default;
+  PoolAllocator& operator=(const PoolAllocator&) = default;
+  template <class U> PoolAllocator(const PoolAllocator<U>& other) : pool_(other.pool_) {}
+  PoolAllocator select_on_container_copy_construction() const { return PoolAllocator(); }
+
+  T* allocate(std::size_t n) { return static_cast<T*>(pool_->allocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { pool_->deallocate(p, n * sizeof(T)); }
+
+  template <class U> bool operator==(const PoolAllocator<U>& other) const {
+    return pool_ == other.pool_;
+  }
+
+private:
+  template <class U> friend class PoolAllocator;
+  std::shared_ptr<NodePool> pool_;
+};
+
+} // namespace detail
 
 // Items keyed by id, iterated in insertion order, each at a stable address for as long as it
 // stays in the room.
@@ -27,7 +83,7 @@ class RoomItems {
     Item item;
     std::uint64_t order;
   };
-  using List = std::list<Node>;
+  using List = std::list<Node, detail::PoolAllocator<Node>>;
 
 public:
   template <class NodeIt, class Value> class Iterator {
@@ -71,7 +127,7 @@ public:
   RoomItems(const RoomItems& other);
   RoomItems& operator=(const RoomItems& other);
   RoomItems(RoomItems&&) noexcept = default;
-  RoomItems& operator=(RoomItems&&) noexcept = default;
+  RoomItems& operator=(RoomItems&& other) noexcept;
 
   iterator begin() { return iterator(list_.begin()); }
   iterator end() { return iterator(list_.end()); }
@@ -79,6 +135,9 @@ public:
   const_iterator end() const { return const_iterator(list_.end()); }
   std::size_t size() const { return list_.size(); }
   bool empty() const { return list_.empty(); }
+
+  // Room for this many ids without rehashing.
+  void reserve(std::size_t items) { byId_.reserve(items); }
 
   Item* find(std::string_view id);
   const Item* find(std::string_view id) const;
@@ -94,6 +153,10 @@ public:
   // Takes the item out; fails like `at` when it is absent.
   Item extract(std::string_view id);
 
+  // Grows whenever items leave (taken out, or replaced by an assignment): code that holds item
+  // pointers across calls that might remove items tells cheaply that none of them has gone.
+  std::uint64_t departures() const { return departures_; }
+
   // Whether `a` was inserted before `b` (both in this room).
   bool insertedBefore(const Item& a, const Item& b) const;
 
@@ -104,6 +167,7 @@ private:
   // Keyed by a view of the id inside the node, which outlives the entry.
   std::unordered_map<std::string_view, List::iterator> byId_;
   std::uint64_t nextOrder_ = 0;
+  std::uint64_t departures_ = 0;
 };
 
 struct Room {
@@ -147,6 +211,9 @@ void setItemBox(Room& room, Item& item, const Box& box);
 void moveItemTo(Room& room, Item& item, const Xyz& position);
 // Unstands the item and everything standing on it, then takes it out of the room and index.
 Item removeItemFromRoom(Room& room, std::string_view id);
+inline Item removeItemFromRoom(Room& room, const Item& item) {
+  return removeItemFromRoom(room, item.id);
+}
 // The same for the rooms of a saved game being prepared, which have no index.
 Item removeItemFromUnindexedRoom(Room& room, std::string_view id);
 

@@ -245,11 +245,12 @@ Item* findSupport(const Room& room, const Item& item, std::vector<Item*>& scratc
       continue;
     }
     const int priority = typePriority(candidate->type);
+    if (best && priority > bestPriority) {
+      continue;
+    }
     const double area = footprintOverlapArea(item.state.box, candidate->state.box);
-    const bool better =
-        !best || priority < bestPriority ||
-        (priority == bestPriority &&
-         (area > bestArea || (area == bestArea && room.items.insertedBefore(*candidate, *best))));
+    const bool better = !best || priority < bestPriority || area > bestArea ||
+                        (area == bestArea && room.items.insertedBefore(*candidate, *best));
     if (better) {
       best = candidate;
       bestPriority = priority;
@@ -290,6 +291,8 @@ Room loadRoom(std::shared_ptr<const RoomJson> shared, const RoomLoadInputs& inpu
     room.color = roomJson.color;
     room.height = roomJson.height;
     room.meta = roomJson.meta;
+    // Doors become up to seven items each.
+    room.items.reserve(2 * roomJson.items.size() + 16);
 
     // Each generator's items go straight into the room, in the order loading defines.
     std::vector<Item> batch;

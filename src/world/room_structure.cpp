@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace vrw::world {
 
@@ -384,7 +385,8 @@ std::vector<SubRoomExit> subRoomExits(const RoomJson& room, const RoomStructure&
       if (structure.floors().empty()) {
         continue;
       }
-      double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+      constexpr double inf = std::numeric_limits<double>::infinity();
+      double minX = inf, minY = inf, maxX = -inf, maxY = -inf;
       for (const StructureItem& floor : structure.floors()) {
         const Box f = floorGeometry(floor, structure).naturalFootprint;
         minX = std::min(minX, f.x);

@@ -43,6 +43,18 @@ CellRange cellRangeOfBox(const Box& box, std::string_view itemId) {
   return {static_cast<int>(x0), static_cast<int>(x1), static_cast<int>(y0), static_cast<int>(y1)};
 }
 
+std::optional<CellRange> queryCellRange(const Box& box) {
+  const double x0 = std::max(cellOf(box.x), minCell);
+  const double x1 = std::min(cellOf(box.x + box.xd), maxCell);
+  const double y0 = std::max(cellOf(box.y), minCell);
+  const double y1 = std::min(cellOf(box.y + box.yd), maxCell);
+  if (!(x0 <= x1 && y0 <= y1)) {
+    return std::nullopt;
+  }
+  return CellRange{static_cast<int>(x0), static_cast<int>(x1), static_cast<int>(y0),
+                   static_cast<int>(y1)};
+}
+
 namespace detail {
 
 void throwAlreadyIndexed(std::string_view id) {

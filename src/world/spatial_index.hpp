@@ -47,6 +47,9 @@ struct CellExtent {
 // Fails with a message naming the item when the box is not finite or reaches past the cell
 // coordinates a key can hold (a runaway item would otherwise wrap or take forever to register).
 CellRange cellRangeOfBox(const Box& box, std::string_view itemId);
+// The cells a query box reaches, clamped to those a key can hold; empty for a box that is not
+// finite.
+std::optional<CellRange> queryCellRange(const Box& box);
 
 namespace detail {
 [[noreturn]] void throwAlreadyIndexed(std::string_view id);
@@ -58,11 +61,14 @@ std::string formatIndexDump(std::vector<std::pair<CellKey, std::vector<std::stri
 // T needs `const std::string& spatialId(const T&)` and `const Box& spatialBox(const T&)` found
 // by argument-dependent lookup. The index keeps pointers: items must not move while indexed.
 template <class T> class BasicSpatialIndex {
-  struct Entry {
+  // A cell holds its items by value with the first cell each reaches, so that a query reads
+  // one contiguous run per cell.
+  struct Slot {
     T* item;
-    CellRange cells;
+    int minX;
+    int minY;
   };
-  using Cell = std::vector<Entry*>;
+  using Cell = std::vector<Slot>;
 
 public:
   // The items of one cell, in the order they entered it.
@@ -74,7 +80,7 @@ public:
       using difference_type = std::ptrdiff_t;
       iterator() = default;
       explicit iterator(typename Cell::const_iterator it) : it_(it) {}
-      T* operator*() const { return (*it_)->item; }
+      T* operator*() const { return it_->item; }
       iterator& operator++() {
         ++it_;
         return *this;
@@ -109,18 +115,14 @@ public:
   BasicSpatialIndex& operator=(const BasicSpatialIndex&) = delete;
 
   void addItem(T& item) {
-    auto [it, inserted] = entries_.try_emplace(&item, Entry{&item, {}});
-    if (!inserted) {
+    if (entries_.contains(&item)) {
       detail::throwAlreadyIndexed(spatialId(item));
     }
-    try {
-      it->second.cells = cellRangeOfBox(spatialBox(item), spatialId(item));
-    } catch (...) {
-      entries_.erase(it);
-      throw;
-    }
-    forEachCell(it->second.cells,
-                [&](int cx, int cy) { cells_[cellKey(cx, cy)].push_back(&it->second); });
+    const CellRange cells = cellRangeOfBox(spatialBox(item), spatialId(item));
+    entries_.emplace(&item, cells);
+    forEachCell(cells, [&](int cx, int cy) {
+      cellAt(cellKey(cx, cy)).push_back({&item, cells.minX, cells.minY});
+    });
     extentStale_ = true;
   }
 
@@ -129,8 +131,7 @@ public:
     if (it == entries_.end()) {
       detail::throwNotIndexed(spatialId(item));
     }
-    Entry* entry = &it->second;
-    forEachCell(entry->cells, [&](int cx, int cy) { removeFromCell(cellKey(cx, cy), entry); });
+    forEachCell(it->second, [&](int cx, int cy) { removeFromCell(cellKey(cx, cy), &item); });
     entries_.erase(it);
     extentStale_ = true;
   }
@@ -142,23 +143,27 @@ public:
     if (it == entries_.end()) {
       detail::throwUpdateNotIndexed();
     }
-    Entry* entry = &it->second;
-    CellRange next = cellRangeOfBox(spatialBox(item), spatialId(item));
-    CellRange previous = entry->cells;
+    const CellRange next = cellRangeOfBox(spatialBox(item), spatialId(item));
+    const CellRange previous = it->second;
     if (next == previous) {
       return;
     }
+    // The item entered through addItem(T&), so handing it out as mutable again is sound.
+    T* const self = const_cast<T*>(&item);
     forEachCell(previous, [&](int cx, int cy) {
       if (!contains(next, cx, cy)) {
-        removeFromCell(cellKey(cx, cy), entry);
+        removeFromCell(cellKey(cx, cy), &item);
+      } else if (Slot* slot = findSlot(cellKey(cx, cy), &item)) {
+        slot->minX = next.minX;
+        slot->minY = next.minY;
       }
     });
     forEachCell(next, [&](int cx, int cy) {
       if (!contains(previous, cx, cy)) {
-        cells_[cellKey(cx, cy)].push_back(entry);
+        cellAt(cellKey(cx, cy)).push_back({self, next.minX, next.minY});
       }
     });
-    entry->cells = next;
+    it->second = next;
     extentStale_ = true;
   }
 
@@ -200,24 +205,43 @@ public:
     return extent_;
   }
 
+  // Calls f(item) once for every item registered in a cell of the box, except `excluded`, until
+  // f returns true; returns whether it did. Allocates nothing.
+  template <class F> bool forEachCandidate(const Box& box, const T* excluded, F&& f) const {
+    std::optional<CellRange> range = queryCellRange(box);
+    if (range && cellArea(*range) > cells_.size()) {
+      // A huge query need not look beyond the occupied cells.
+      range = intersect(*range, getOccupiedCuboidCellExtent());
+    }
+    if (!range) {
+      return false;
+    }
+    for (int cx = range->minX; cx <= range->maxX; ++cx) {
+      for (int cy = range->minY; cy <= range->maxY; ++cy) {
+        auto it = cells_.find(cellKey(cx, cy));
+        if (it == cells_.end()) {
+          continue;
+        }
+        for (const Slot& slot : it->second) {
+          // An item spanning several cells of the query is taken in the first of them visited.
+          if (slot.item != excluded && cx == std::max(slot.minX, range->minX) &&
+              cy == std::max(slot.minY, range->minY) && f(*slot.item)) {
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+
   // Candidates only, each once: every item registered in a cell of the box, except `excluded`.
   // Clears `out` and reuses its capacity.
   std::vector<T*>& getCuboidNeighbourhood(const Box& box, const T* excluded,
                                           std::vector<T*>& out) const {
     out.clear();
-    CellRange range = cellRangeOfBox(box, "(query)");
-    forEachCell(range, [&](int cx, int cy) {
-      auto it = cells_.find(cellKey(cx, cy));
-      if (it == cells_.end()) {
-        return;
-      }
-      for (const Entry* entry : it->second) {
-        // An item spanning several cells of the query is taken in the first of them visited.
-        if (entry->item != excluded && cx == std::max(entry->cells.minX, range.minX) &&
-            cy == std::max(entry->cells.minY, range.minY)) {
-          out.push_back(entry->item);
-        }
-      }
+    forEachCandidate(box, excluded, [&](T& item) {
+      out.push_back(&item);
+      return false;
     });
     return out;
   }
@@ -240,8 +264,8 @@ public:
     for (const auto& [key, cell] : cells_) {
       std::vector<std::string_view> ids;
       ids.reserve(cell.size());
-      for (const Entry* entry : cell) {
-        ids.push_back(spatialId(*entry->item));
+      for (const Slot& slot : cell) {
+        ids.push_back(spatialId(*slot.item));
       }
       dump.emplace_back(key, std::move(ids));
     }
@@ -256,16 +280,50 @@ private:
       }
     }
   }
+  static std::size_t cellArea(const CellRange& r) {
+    return static_cast<std::size_t>(r.maxX - r.minX + 1) *
+           static_cast<std::size_t>(r.maxY - r.minY + 1);
+  }
+  static std::optional<CellRange> intersect(const CellRange& r,
+                                            const std::optional<CellExtent>& extent) {
+    if (!extent) {
+      return std::nullopt;
+    }
+    CellRange out{std::max(r.minX, extent->minCellX), std::min(r.maxX, extent->maxCellX),
+                  std::max(r.minY, extent->minCellY), std::min(r.maxY, extent->maxCellY)};
+    if (out.minX > out.maxX || out.minY > out.maxY) {
+      return std::nullopt;
+    }
+    return out;
+  }
   static bool contains(const CellRange& r, int cx, int cy) {
     return cx >= r.minX && cx <= r.maxX && cy >= r.minY && cy <= r.maxY;
   }
-  void removeFromCell(CellKey key, const Entry* entry) {
+  // A new cell starts with room for a stack of blocks, sparing it a few regrowths.
+  Cell& cellAt(CellKey key) {
+    auto [it, inserted] = cells_.try_emplace(key);
+    if (inserted) {
+      it->second.reserve(8);
+    }
+    return it->second;
+  }
+  Slot* findSlot(CellKey key, const T* item) {
+    auto it = cells_.find(key);
+    if (it == cells_.end()) {
+      return nullptr;
+    }
+    auto pos = std::find_if(it->second.begin(), it->second.end(),
+                            [&](const Slot& slot) { return slot.item == item; });
+    return pos == it->second.end() ? nullptr : &*pos;
+  }
+  void removeFromCell(CellKey key, const T* item) {
     auto it = cells_.find(key);
     if (it == cells_.end()) {
       return;
     }
     auto& cell = it->second;
-    auto pos = std::find(cell.begin(), cell.end(), entry);
+    auto pos =
+        std::find_if(cell.begin(), cell.end(), [&](const Slot& slot) { return slot.item == item; });
     if (pos != cell.end()) {
       cell.erase(pos);
     }
@@ -274,7 +332,7 @@ private:
     }
   }
 
-  std::unordered_map<const T*, Entry> entries_;
+  std::unordered_map<const T*, CellRange> entries_; // the cells each item reaches
   std::unordered_map<CellKey, Cell> cells_;
   mutable std::optional<CellExtent> extent_;
   mutable bool extentStale_ = false;

@@ -1,11 +1,13 @@
 #include "gl_helpers.hpp"
 
 #include "gfx/test_scene.hpp"
+#include "image/png.hpp"
 
 #include <cstdlib>
 #include <filesystem>
 
 using namespace vrw::gfx;
+using namespace vrw::image;
 
 namespace {
 

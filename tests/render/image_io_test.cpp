@@ -1,6 +1,6 @@
 #include "core/error.hpp"
+#include "image/png.hpp"
 #include "render/image_io.hpp"
-#include "render/png_io.hpp"
 #include "render/spritesheets.hpp"
 
 #include <fstream>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 
+using namespace vrw::image;
 using namespace vrw::render;
 using testing::ElementsAre;
 
@@ -85,8 +86,8 @@ TEST(ColourProfiles, BytesWithoutProfileOrOfTheOtherKindComeBackUnchanged) {
 
 TEST(ImageCoding, WebpWithProfileRoundTripsEveryPixel) {
   Image image(37, 5);
-  for (std::size_t i = 0; i < image.rgba.size(); ++i) {
-    image.rgba[i] = static_cast<std::uint8_t>(i * 7 + (i >> 3));
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = static_cast<std::uint8_t>(i * 7 + (i >> 3));
   }
   const auto bytes = encodeWebpLossless(image, sheetColourProfile());
   EXPECT_TRUE(contains(bytes, "ICCP"));

@@ -28,5 +28,25 @@ TEST(JsonString, RefusesTextThatIsNotUtf8) {
   }
 }
 
+TEST(QuotedJsonText, ReadsBackAsTheSameValue) {
+  const auto values = nlohmann::json::parse(R"([
+    {}, [], null, true, false, 0, -7, 18446744073709551615, -9223372036854775808,
+    1.0, -0.5, 0.1, 1e300, -9007199254740991.0, 1.5e-7,
+    "", "say \"hi\" \\ back", "tab\tnew\nline\u0001", "\u00a7 \u27a1 \ud83d\udd79",
+    {"a": {"b": [1, "two", {"c\"": null}]}, "k\\": 2.5}
+  ])");
+  for (const auto& v : values) {
+    std::string quoted = "\"";
+    appendQuotedJsonText(quoted, v);
+    quoted += "\"";
+    const auto text = nlohmann::json::parse(quoted).get<std::string>();
+    const auto back = nlohmann::json::parse(text);
+    EXPECT_EQ(back, v) << quoted;
+    EXPECT_EQ(back.type(), v.type()) << quoted;
+  }
+  std::string out;
+  EXPECT_THROW(appendQuotedJsonText(out, nlohmann::json("bad \xff")), core::Error);
+}
+
 } // namespace
 } // namespace vrw::shell

@@ -4,6 +4,8 @@
 #include "core/log.hpp"
 #include "shell/app_store.hpp"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -12,6 +14,9 @@
 #include <vector>
 
 namespace vrw::shell::testing {
+
+// Inside vrw::shell this namespace hides GoogleTest's, so bring in what tests reach that way.
+using ::testing::PrintToString;
 
 class TempDir {
 public:

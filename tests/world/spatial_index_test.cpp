@@ -2,6 +2,7 @@
 
 #include "core/error.hpp"
 
+#include <cmath>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 namespace vrw::world {
 namespace {
+
+using ::testing::ElementsAre;
 
 // Just enough of an item for the grid.
 struct Thing {
@@ -112,6 +115,10 @@ TEST_F(SpatialIndexTest, NeighbourhoodListsEachCandidateOnceExceptTheExcluded) {
   EXPECT_THAT(ids(index.getCuboidNeighbourhood({190, 190, 0, 4, 4, 4})),
               ::testing::ElementsAre("far"));
   EXPECT_TRUE(index.getCuboidNeighbourhood({1000, 1000, 0, 1, 1, 1}).empty());
+  // Queries reaching past what keys can hold look only at the occupied cells.
+  EXPECT_THAT(ids(index.getCuboidNeighbourhood({-1e12, -1e12, 0, 2e12, 2e12, 1})),
+              ::testing::UnorderedElementsAre("floor", "mover", "far", "near"));
+  EXPECT_TRUE(index.getCuboidNeighbourhood({std::nan(""), 0, 0, 1, 1, 1}).empty());
 }
 
 TEST_F(SpatialIndexTest, UpdateFollowsTheBoxAndDropsEmptiedCells) {
@@ -132,6 +139,18 @@ TEST_F(SpatialIndexTest, UpdateFollowsTheBoxAndDropsEmptiedCells) {
   auto cell = index.getCellByCellCoords(3, 0);
   ASSERT_TRUE(cell.has_value());
   EXPECT_EQ(*cell->begin(), &a);
+}
+
+TEST_F(SpatialIndexTest, AnItemShiftingAcrossCellsIsStillListedOnce) {
+  Thing& plank = make("plank", {40, 0, 0, 30, 8, 4}); // cells 1 and 2
+  Index index(things);
+  plank.box.x = 10; // cells 0 and 1: cell 1 is kept
+  index.updateItemSpatialIndex(plank);
+  EXPECT_THAT(ids(index.getCuboidNeighbourhood({0, 0, 0, 95, 10, 10})), ElementsAre("plank"));
+  plank.box.x = 40;
+  index.updateItemSpatialIndex(plank);
+  EXPECT_THAT(ids(index.getCuboidNeighbourhood({0, 0, 0, 95, 10, 10})), ElementsAre("plank"));
+  EXPECT_FALSE(index.getCellByCellCoords(0, 0).has_value());
 }
 
 TEST_F(SpatialIndexTest, ExtentFollowsChanges) {

@@ -4,8 +4,8 @@
 // "<sheet> <frame id>" line per frame that has no art yet). With --png DIR it also writes the
 // sheets as PNG pictures there, to look at while drawing.
 #include "core/error.hpp"
+#include "image/png.hpp"
 #include "render/image_io.hpp"
-#include "render/png_io.hpp"
 #include "render/sprite_source.hpp"
 
 #include <algorithm>
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     }
     auto preview = [&options](const char* file, const render::Image& image) {
       if (!options.png.empty()) {
-        render::writePngFile((options.png / file).string(), image);
+        image::writePngFile((options.png / file).string(), image);
       }
     };
     struct Job {

@@ -6,6 +6,7 @@
 #include "gfx/test_scene.hpp"
 #include "gfx/ticker.hpp"
 #include "host/host.hpp"
+#include "image/png.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -143,7 +144,7 @@ private:
       char stamp[32];
       std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
       auto path = dir / (std::string("screenshot-") + stamp + ".png");
-      gfx::writePngFile(path.string(), renderer_->readScreen());
+      image::writePngFile(path.string(), renderer_->readScreen());
       core::logInfo("screenshot saved to " + path.string());
     } catch (...) {
       core::logError("cannot save a screenshot: " +

@@ -49,8 +49,12 @@ world::Campaign readCampaign(const std::optional<std::string>& path) {
 std::string number(double v) { return world::formatNumber(v); }
 
 std::string describeBox(const world::Box& b) {
-  return "(" + number(b.x) + ", " + number(b.y) + ", " + number(b.z) + ") size (" + number(b.xd) +
-         ", " + number(b.yd) + ", " + number(b.zd) + ")";
+  std::string text = "(";
+  text += number(b.x) + ", " + number(b.y) + ", " + number(b.z);
+  text += ") size (";
+  text += number(b.xd) + ", " + number(b.yd) + ", " + number(b.zd);
+  text += ")";
+  return text;
 }
 
 // What tells this item apart at a glance: what it leads to, which part it is, what it rests on.

@@ -4,6 +4,7 @@
 #include "gfx/gl_context.hpp"
 #include "gfx/renderer.hpp"
 #include "gfx/test_scene.hpp"
+#include "image/png.hpp"
 
 #include <iostream>
 #include <optional>
@@ -68,7 +69,7 @@ int runScreenshot(Args args) {
   gfx::RenderOptions options;
   options.clearAlpha = 1;
   renderer.render(scene->stage(), target, options);
-  gfx::writePngFile(o.out, renderer.readPixels(target));
+  image::writePngFile(o.out, renderer.readPixels(target));
   std::cout << "wrote " << o.out << " (" << w << "x" << h << ")\n";
   return 0;
 }

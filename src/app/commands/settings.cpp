@@ -4,6 +4,7 @@
 #include "shell/key_value_storage.hpp"
 #include "shell/persistence.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -32,8 +33,8 @@ nlohmann::json parseValue(const std::string& text) {
   try {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception&) {
-    throw core::Error("the value " + text +
-                      " is not JSON (write texts in double quotes, as \"" + text + "\")");
+    throw core::Error("the value " + text + " is not JSON (write texts in double quotes, as \"" +
+                      text + "\")");
   }
 }
 
@@ -57,8 +58,8 @@ int runSettings(Args args) {
   if (words.empty()) {
     return usageError("say what to do");
   }
-  const auto known = std::find_if(arity.begin(), arity.end(),
-                                  [&](const auto& a) { return a.first == words[0]; });
+  const auto known =
+      std::find_if(arity.begin(), arity.end(), [&](const auto& a) { return a.first == words[0]; });
   if (known == arity.end()) {
     return usageError("unknown settings command '" + words[0] + "'");
   }
@@ -70,7 +71,7 @@ int runSettings(Args args) {
   shell::SqliteStorage storage(shell::storageFile(shell::prepareDataDir(dataDir)));
   auto store = shell::createAppStore(start);
   shell::Persistence persistence(*store, storage);
-  const auto& settings = [&]() -> const shell::UserSettings& {
+  const auto settings = [&]() -> const shell::UserSettings& {
     return store->state().userSettings->userSettings;
   };
   const auto& command = words[0];

@@ -1,7 +1,7 @@
 #include "app/commands.hpp"
 #include "core/error.hpp"
 #include "host/resource_table.hpp"
-#include "render/png_io.hpp"
+#include "image/png.hpp"
 #include "render/spritesheets.hpp"
 
 #include <iostream>
@@ -94,7 +94,7 @@ int runSheet(Args args) {
   sheets.loadImage(a.name);
   const bool baked = a.uncolourised || a.planet || a.hue || a.shade;
   if (!baked) {
-    render::writePngFile(*a.out, sheets.originalSpritesheet().image);
+    image::writePngFile(*a.out, sheets.originalSpritesheet().image);
     return 0;
   }
   const render::RoomColour colour{a.hue.value_or("white"), a.shade.value_or("basic")};
@@ -109,7 +109,7 @@ int runSheet(Args args) {
     throw core::Error("the " + a.name + " sheet has no uncolourised form");
   }
   sheets.rebuild(planet, colour, render::SpriteOption{a.name, a.uncolourised});
-  render::writePngFile(*a.out, sheets.spritesheetForCurrentRoom().image);
+  image::writePngFile(*a.out, sheets.spritesheetForCurrentRoom().image);
   return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "render/png_io.hpp"
+#include "image/png.hpp"
 
 #include "core/error.hpp"
 
@@ -7,13 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <png.h>
 
-namespace vrw::render {
+namespace vrw::image {
 
 namespace {
 
 constexpr png_uint_32 maxDimension = 16384;
+constexpr std::size_t signatureSize = 8;
 
 struct ReadState {
   const std::uint8_t* data;
@@ -73,13 +75,13 @@ bool readPng(ReadState* state, Image* out) {
   }
   out->width = static_cast<int>(w);
   out->height = static_cast<int>(h);
-  out->rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
+  out->pixels.assign(static_cast<std::size_t>(w) * h * 4, 0);
   rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
   if (!rows) {
     png_error(png, "out of memory");
   }
   for (png_uint_32 y = 0; y < h; ++y) {
-    rows[y] = out->rgba.data() + static_cast<std::size_t>(y) * w * 4;
+    rows[y] = out->pixels.data() + static_cast<std::size_t>(y) * w * 4;
   }
   png_read_image(png, rows);
   png_read_end(png, nullptr);
@@ -91,6 +93,9 @@ bool readPng(ReadState* state, Image* out) {
 } // namespace
 
 Image decodePng(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < signatureSize || png_sig_cmp(bytes.data(), 0, signatureSize) != 0) {
+    throw core::Error("not a readable PNG image: the data does not start with a PNG signature");
+  }
   ReadState state{bytes.data(), bytes.size(), 0, {}};
   Image image;
   if (!readPng(&state, &image)) {
@@ -100,21 +105,39 @@ Image decodePng(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> encodePng(const Image& image) {
+  if (image.width < 0 || image.height < 0 ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+    throw core::Error("PNG encoding failed: the pixels do not fill " +
+                      std::to_string(image.width) + " × " + std::to_string(image.height));
+  }
   png_image desc{};
   desc.version = PNG_IMAGE_VERSION;
   desc.width = static_cast<png_uint_32>(image.width);
   desc.height = static_cast<png_uint_32>(image.height);
   desc.format = PNG_FORMAT_RGBA;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&desc, nullptr, &size, 0, image.rgba.data(), 0, nullptr)) {
+  if (!png_image_write_to_memory(&desc, nullptr, &size, 0, image.pixels.data(), 0, nullptr)) {
     throw core::Error(std::string("PNG encoding failed: ") + desc.message);
   }
   std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&desc, out.data(), &size, 0, image.rgba.data(), 0, nullptr)) {
+  if (!png_image_write_to_memory(&desc, out.data(), &size, 0, image.pixels.data(), 0, nullptr)) {
     throw core::Error(std::string("PNG encoding failed: ") + desc.message);
   }
   out.resize(size);
   return out;
+}
+
+Image readPngFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw core::Error("cannot open " + path);
+  }
+  const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  try {
+    return decodePng(bytes);
+  } catch (...) {
+    core::rethrowWithContext("cannot read " + path);
+  }
 }
 
 void writePngFile(const std::string& path, const Image& image) {
@@ -122,9 +145,9 @@ void writePngFile(const std::string& path, const Image& image) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
+  if (!out.flush()) {
     throw core::Error("cannot write " + path);
   }
 }
 
-} // namespace vrw::render
+} // namespace vrw::image

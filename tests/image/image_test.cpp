@@ -1,10 +1,9 @@
-#include "gfx/image.hpp"
-
 #include "core/error.hpp"
+#include "image/png.hpp"
 
 #include <gtest/gtest.h>
 
-using namespace vrw::gfx;
+using namespace vrw::image;
 
 TEST(Png, RoundTripKeepsEveryChannelIncludingAlpha) {
   Image im(3, 2);

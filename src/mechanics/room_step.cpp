@@ -1,0 +1,448 @@
+#include "mechanics/room_step.hpp"
+
+#include "core/error.hpp"
+#include "mechanics/item_watch.hpp"
+#include "mechanics/riders.hpp"
+#include "mechanics/speeds.hpp"
+#include "mechanics/standing.hpp"
+#include "world/collision.hpp"
+#include "world/item_sets.hpp"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace vrw::mechanics {
+
+using world::Box;
+using world::Item;
+using world::ItemType;
+using world::Room;
+using world::Xyz;
+
+// The room step's reusable buffers.
+struct StepBuffers {
+  BoxSnapshot snapshot;
+  std::array<std::vector<std::size_t>, 5> byPriority; // indices into the snapshot
+  std::vector<std::string> expired;
+  MechanicResults results;
+  std::vector<LatentSlice> slices;
+  std::vector<Item*> supportCandidates;
+  SupportCache supports;
+};
+
+struct Physics::Scratch {
+  MoveScratch move;
+  StepBuffers buffers;
+};
+
+Physics::Physics(MechanicTable table)
+    : table_(std::move(table)), scratch_(std::make_unique<Scratch>()) {}
+Physics::~Physics() = default;
+
+MoveScratch& Physics::moveScratch() { return scratch_->move; }
+
+int tickPriority(ItemType type) {
+  switch (type) {
+  case ItemType::lift: return -4;
+  case ItemType::quib:
+  case ItemType::dorl: return -3;
+  case ItemType::monster: return -2;
+  case ItemType::block:
+  case ItemType::deadlyBlock:
+  case ItemType::wall:
+  case ItemType::floor: return 1;
+  default: return 0;
+  }
+}
+
+namespace {
+
+std::size_t priorityBucket(ItemType type) {
+  switch (tickPriority(type)) {
+  case -4: return 0;
+  case -3: return 1;
+  case -2: return 2;
+  case 0: return 3;
+  default: return 4;
+  }
+}
+
+bool movesByVelocity(const Item& item) {
+  return world::isFreeItem(item) || item.type == ItemType::lift ||
+         item.type == ItemType::firedDoughnut;
+}
+
+// Items of other kinds do nothing in a step: no mechanics, no velocities, nothing to stand on.
+bool mayAct(ItemType type, const MechanicTable& table) {
+  return world::isFreeItemType(type) || type == ItemType::lift || type == ItemType::firedDoughnut ||
+         !table.mechanicsOf(type).empty();
+}
+
+bool byTypeAllows(const world::Disappearing& rule, ItemType type) {
+  return !rule.byType ||
+         std::find(rule.byType->begin(), rule.byType->end(), type) != rule.byType->end();
+}
+
+void advancePlayableClocks(world::GameState& gameState, Room& room, double stepMs) {
+  const ItemType current = gameState.currentCharacterName;
+  Item* playable = room.items.find(world::itemTypeName(current));
+  if (!playable) {
+    return;
+  }
+  if (current == ItemType::quibdorl) {
+    for (ItemType part : {ItemType::quib, ItemType::dorl}) {
+      if (auto* record = world::characterRecord(*playable, part)) {
+        record->gameTime += stepMs;
+      }
+    }
+    return;
+  }
+  if (auto* record = world::characterRecord(*playable, current)) {
+    record->gameTime += stepMs;
+  }
+  const ItemType other = world::otherCharacter(current);
+  if (world::roomOf(gameState, other) == &room) {
+    if (Item* otherItem = room.items.find(world::itemTypeName(other))) {
+      if (auto* record = world::characterRecord(*otherItem, other)) {
+        record->gameTime += stepMs;
+      }
+    }
+  }
+}
+
+void removeExpired(world::GameState& gameState, Room& room, const MechanicTable& table,
+                   StepBuffers& buffers) {
+  std::size_t n = 0;
+  for (const Item& item : room.items) {
+    if (item.state.expires && *item.state.expires < room.roomTime) {
+      if (n == buffers.expired.size()) {
+        buffers.expired.emplace_back();
+      }
+      buffers.expired[n++].assign(item.id);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!room.items.contains(buffers.expired[i])) {
+      continue;
+    }
+    Item removed = world::removeItemFromRoom(room, buffers.expired[i]);
+    if (world::isPlayable(removed) && table.hooks.loseLife) {
+      table.hooks.loseLife(gameState, removed);
+    }
+  }
+}
+
+bool isCrown(const Item& item) {
+  const auto* c = item.configIf<world::PickupConfig>();
+  return item.type == ItemType::pickup && c && c->gives == "crown";
+}
+
+// Step 1 of the item step: hazards underfoot, and deadly things standing on a playable.
+void standingHazards(Item& item, StepContext& ctx) {
+  if (!ctx.table.hooks.killPlayable) {
+    return;
+  }
+  Item* support = supportOf(ctx, item);
+  if (!support) {
+    return;
+  }
+  const Xyz down{0, 0, -1};
+  if (world::isPlayable(item) && (world::isDeadly(*support) || support->type == ItemType::spikes)) {
+    ctx.table.hooks.killPlayable(
+        TouchEvent{item, *support, down, ctx.gameState, ctx.deltaMS, ctx.room});
+  } else if (world::isDeadly(item) && world::isPlayable(*support)) {
+    ctx.table.hooks.killPlayable(
+        TouchEvent{*support, item, down, ctx.gameState, ctx.deltaMS, ctx.room});
+  }
+}
+
+// Step 3: pickups taken by standing, and disappearing supports. False if the item is gone.
+bool standingContacts(Item& item, std::string_view id, StepContext& ctx) {
+  Room& room = ctx.room;
+  const MechanicHooks& hooks = ctx.table.hooks;
+  const ItemWatch watch(room);
+  Item* support = supportOf(ctx, item);
+  if (!support) {
+    return true;
+  }
+  if (hooks.collectPickup) {
+    if (world::isPlayable(item) && support->type == ItemType::pickup) {
+      hooks.collectPickup(ctx, item, *support);
+    } else if (item.type == ItemType::pickup && world::isPlayable(*support)) {
+      hooks.collectPickup(ctx, *support, item);
+    }
+    if (!watch.present(&item, id)) {
+      return false;
+    }
+    support = supportOf(ctx, item);
+    if (!support) {
+      return true;
+    }
+  }
+  if (!hooks.vanish) {
+    return true;
+  }
+  const ItemType supportType = support->type;
+  if (support->state.disappearing && byTypeAllows(*support->state.disappearing, item.type)) {
+    hooks.vanish(ctx, *support);
+    if (!watch.present(&item, id)) {
+      return false;
+    }
+  }
+  const auto& own = item.state.disappearing;
+  if (own && own->on == "touch" && byTypeAllows(*own, supportType)) {
+    hooks.vanish(ctx, item);
+    return watch.present(&item, id);
+  }
+  return true;
+}
+
+void itemStepImpl(Item& item, std::string_view id, StepContext& ctx, StepBuffers& buffers) {
+  Room& room = ctx.room;
+  const double stepMs = ctx.deltaMS;
+  const ItemWatch watch(room);
+
+  standingHazards(item, ctx);
+  if (!watch.present(&item, id)) {
+    return;
+  }
+
+  MechanicResults& results = buffers.results;
+  results.clear();
+  for (Mechanic mechanic : ctx.table.mechanicsOf(item.type)) {
+    mechanic(item, ctx, results);
+    if (!watch.present(&item, id)) {
+      return;
+    }
+  }
+
+  if (!standingContacts(item, id, ctx)) {
+    return;
+  }
+
+  Xyz movement;
+  bool direct = false;
+  const bool takesVelocities = world::isFreeItem(item) || item.type == ItemType::lift;
+  for (MechanicResult& result : results) {
+    if (result.movementType == MovementType::position) {
+      movement += result.posDelta;
+      direct = true;
+    } else if (result.movementType == MovementType::vel && takesVelocities) {
+      result.vels.applyTo(item.state.vels);
+    }
+    if (result.stateDelta) {
+      result.stateDelta(item);
+    }
+  }
+  results.clear();
+  if (movesByVelocity(item)) {
+    movement += item.state.vels.sum() * stepMs;
+  }
+
+  if (isCrown(item) && ctx.table.hooks.crownSparkle) {
+    ctx.table.hooks.crownSparkle(ctx, item);
+    if (!watch.present(&item, id)) {
+      return;
+    }
+  }
+
+  if (!direct) {
+    if (const auto cap = speedCapOf(item)) {
+      const double v = std::sqrt(movement.x * movement.x + movement.y * movement.y) /
+                       std::max(stepMs, world::epsilon);
+      if (v > *cap) {
+        movement.x *= *cap / v;
+        movement.y *= *cap / v;
+      }
+    }
+  }
+
+  const auto move = [&](const Xyz& delta) {
+    moveItem({.subjectItem = item,
+              .posDelta = delta,
+              .gameState = ctx.gameState,
+              .room = room,
+              .deltaMS = stepMs,
+              .onTouch = ctx.onTouch,
+              .scratch = &ctx.moveScratch});
+  };
+  if (movement.x != 0 || movement.y != 0 || movement.z != 0) {
+    move(movement);
+  }
+
+  if (!world::isFreeItem(item) || item.state.latentMovement.empty() || !watch.present(&item, id)) {
+    return;
+  }
+  takeLatentSlices(item, room, stepMs, buffers.slices);
+  for (const LatentSlice& slice : buffers.slices) {
+    if (!watch.present(&item, id)) {
+      return;
+    }
+    const Xyz& d = slice.displacement;
+    markActedOn(item, room,
+                slice.mover ? std::optional<std::string_view>(*slice.mover) : std::nullopt,
+                d.x != 0 || d.y != 0, d.z != 0);
+    move(d);
+  }
+}
+
+// Most boxes sit on whole units; this answers that without the rounding library calls.
+bool isWhole(double v) {
+  return !(std::abs(v) < 4.0e15) || v == static_cast<double>(static_cast<std::int64_t>(v));
+}
+
+bool wholePosition(const Box& b) { return isWhole(b.x) && isWhole(b.y) && isWhole(b.z); }
+
+void snapNearIntegerBoxes(Room& room) {
+  for (Item& item : room.items) {
+    Box box = item.state.box;
+    if (!wholePosition(box) && world::snapNearIntegers(box)) {
+      world::moveItemTo(room, item, world::positionOf(box));
+    }
+  }
+}
+
+// Items that nothing pushed, carried or drove this step settle on whole units, unless the
+// rounded place is taken.
+void snapToWholeUnits(Room& room) {
+  const world::SpatialIndex& index = world::spatialIndexOf(room);
+  for (Item& item : room.items) {
+    if (!world::isFreeItem(item)) {
+      continue;
+    }
+    const auto& acted = item.state.actedOnAt;
+    const bool actedNow = acted.roomTime == room.roomTime;
+    if (actedNow && acted.actedInXY) {
+      continue;
+    }
+    const bool zFree = !(actedNow && acted.actedInZ);
+    const Box& box = item.state.box;
+    if (isWhole(box.x) && isWhole(box.y) && (!zFree || isWhole(box.z))) {
+      continue;
+    }
+    const Xyz target{world::roundHalfUp(box.x), world::roundHalfUp(box.y),
+                     zFree ? world::roundHalfUp(box.z) : box.z};
+    if (target.x == box.x && target.y == box.y && target.z == box.z) {
+      continue;
+    }
+    const Box moved =
+        world::boxWithPositionAndSizeOf(world::boxFromPositionAndSize(target, {}), box);
+    const bool blocked = index.forEachCandidate(moved, &item, [&](const Item& other) {
+      return world::boxesOverlap(moved, other.state.box) && world::isSolid(other, item);
+    });
+    if (!blocked) {
+      world::moveItemTo(room, item, target);
+    }
+  }
+}
+
+void actInTickOrder(StepContext& ctx, StepBuffers& buffers, ItemType current) {
+  Room& room = ctx.room;
+  const std::string_view currentId = world::itemTypeName(current);
+  const ItemWatch watch(room);
+  if (!room.items.contains(currentId)) {
+    return;
+  }
+  for (const auto& bucket : buffers.byPriority) {
+    for (std::size_t index : bucket) {
+      // The rest of the room does not act once the current character has died, left or
+      // reached freedom.
+      if (ctx.gameState.characterRooms[current].get() != &room ||
+          (!watch.nothingLeft() && !room.items.contains(currentId))) {
+        return;
+      }
+      const BoxSnapshotEntry& entry = buffers.snapshot[index];
+      if (!watch.present(entry.item, entry.id)) {
+        continue;
+      }
+      try {
+        itemStepImpl(*entry.item, entry.id, ctx, buffers);
+      } catch (...) {
+        core::rethrowWithContext("error caught while ticking item \"" + entry.id + "\"");
+      }
+    }
+  }
+}
+
+} // namespace
+
+void itemStep(Item& item, StepContext& ctx) {
+  StepBuffers local;
+  StepBuffers& buffers = ctx.buffers ? *ctx.buffers : local;
+  const std::string id = item.id;
+  itemStepImpl(item, id, ctx, buffers);
+}
+
+void roomStep(Physics& physics, world::GameState& gameState, double stepMs) {
+  const ItemType current = gameState.currentCharacterName;
+  // Held for the step: a room change inside it may drop the room from the game state.
+  const std::shared_ptr<Room> held = gameState.characterRooms[current];
+  if (!held) {
+    return;
+  }
+  Room& room = *held;
+  const MechanicTable& table = physics.table();
+  StepBuffers& buffers = physics.scratch().buffers;
+  const double progressionAtStart = room.progression;
+
+  gameState.gameTime += stepMs;
+  room.roomTime += stepMs;
+  advancePlayableClocks(gameState, room, stepMs);
+
+  // Expired items leave before the snapshot: the boxes are the same either way, and every item
+  // of the snapshot is then in the room when the items start to act.
+  removeExpired(gameState, room, table, buffers);
+  snapshotBoxes(room, buffers.snapshot);
+
+  for (auto& bucket : buffers.byPriority) {
+    bucket.clear();
+  }
+  for (std::size_t i = 0; i < buffers.snapshot.size(); ++i) {
+    const ItemType type = buffers.snapshot[i].type;
+    if (mayAct(type, table)) {
+      buffers.byPriority[priorityBucket(type)].push_back(i);
+    }
+  }
+
+  StepContext ctx{gameState,
+                  room,
+                  stepMs,
+                  table,
+                  physics.scratch().move,
+                  TouchHandler(table.hooks.dispatchTouch),
+                  &buffers,
+                  &buffers.supports};
+  actInTickOrder(ctx, buffers, current);
+  if (table.hooks.trailParticles) {
+    table.hooks.trailParticles(ctx);
+  }
+  buffers.supports.prepare(held);
+  refreshStanding(room, buffers.supportCandidates, &buffers.supports);
+  snapNearIntegerBoxes(room);
+  carryRiders(room, buffers.snapshot, stepMs, progressionAtStart);
+  snapToWholeUnits(room);
+}
+
+int stepsForFrame(double frameMs) {
+  if (!(frameMs > 0) || !std::isfinite(frameMs)) {
+    return 1;
+  }
+  const double steps = std::ceil(frameMs / maxStepMs);
+  return steps >= INT_MAX ? INT_MAX : std::max(1, static_cast<int>(steps));
+}
+
+void stepFrame(Physics& physics, world::GameState& gameState, double frameMs) {
+  if (physics.table().hooks.swopInput) {
+    physics.table().hooks.swopInput(gameState);
+  }
+  const int steps = stepsForFrame(frameMs);
+  const double stepMs = frameMs / steps;
+  for (int i = 0; i < steps; ++i) {
+    roomStep(physics, gameState, stepMs);
+  }
+}
+
+} // namespace vrw::mechanics

@@ -1,0 +1,81 @@
+#pragma once
+
+// A test room with playable control on, driven frame by frame through the input tracker by
+// scripted snapshots, as a replay would drive it.
+#include "mechanics/playable_control.hpp"
+#include "mechanics/room_step.hpp"
+#include "mechanics_test_support.hpp"
+#include "shell/input_state.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vrw::mechanics::testing {
+
+inline constexpr double frameMs = 1000.0 / 60;
+
+// Key names of the default assignment.
+inline const std::string jumpKey = " ";
+inline const std::string carryKey = "Shift";
+inline const std::string fireKey = "D";
+inline const std::string swopKey = "Enter";
+inline const std::string swopQuibKey = "A";
+inline const std::string swopDorlKey = "S";
+
+struct FrameInput {
+  world::Xyz direction{};          // the on-screen joystick: no key-buffer delay
+  std::vector<std::string> keys{}; // held this frame
+};
+
+struct PlayWorld : TestWorld {
+  shell::InputStateTracker tracker;
+  double now = 0;
+  std::vector<shell::KeyPress> held;
+  std::int64_t serial = 0;
+  int saves = 0;
+
+  explicit PlayWorld(bool withFloor = true) : TestWorld(withFloor) {
+    addPlayableMechanics(physics.table());
+    gameState.inputStateTracker = &tracker;
+    shell::InputStateSettings s;
+    s.inputDirectionMode = shell::InputDirectionMode::analogue;
+    s.directionsRelativeTo = shell::DirectionsRelativeTo::world;
+    tracker.setSettings(std::move(s));
+  }
+
+  SwopServices services() {
+    return {.saveGame = [this](const world::GameState&) { ++saves; }};
+  }
+
+  // One frame: the snapshot, the swop check, then the frame's room steps.
+  void frame(const FrameInput& in = {}, double ms = frameMs) {
+    std::vector<shell::KeyPress> next;
+    for (const auto& key : in.keys) {
+      const auto was = std::find_if(held.begin(), held.end(),
+                                    [&](const shell::KeyPress& k) { return k.key == key; });
+      next.push_back(was != held.end() ? *was : shell::KeyPress{key, ++serial});
+    }
+    held = next;
+    shell::InputSnapshot snapshot;
+    snapshot.keyboardState = held;
+    snapshot.hudInputState.directionVector = in.direction;
+    snapshot.atTime = now;
+    tracker.update(snapshot);
+    swopInput(gameState, services());
+    const int steps = stepsForFrame(ms);
+    for (int i = 0; i < steps; ++i) {
+      roomStep(physics, gameState, ms / steps);
+    }
+    now += ms;
+  }
+  void frames(int n, const FrameInput& in = {}) {
+    for (int i = 0; i < n; ++i) {
+      frame(in);
+    }
+  }
+  // Frames until `ms` of play have passed.
+  void playFor(double ms, const FrameInput& in = {}) { frames(static_cast<int>(ms / frameMs), in); }
+};
+
+} // namespace vrw::mechanics::testing
