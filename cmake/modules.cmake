@@ -46,8 +46,12 @@ function(vrw_test module)
   target_compile_definitions(test_${module} PRIVATE VRW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                                                     VRW_BUILD_DIR="${PROJECT_BINARY_DIR}")
   vrw_target_flags(test_${module})
-  gtest_discover_tests(test_${module} DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "${T_ENV}" LABELS ${module})
+  set(props LABELS ${module})
+  if(T_ENV)
+    string(REPLACE ";" "\\;" env "${T_ENV}")
+    list(APPEND props ENVIRONMENT "${env}")
+  endif()
+  gtest_discover_tests(test_${module} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
 endfunction()
 
 # vrw_bench(name sources... [DEPS targets...])

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   Image icon = drawIcon();
   for (int size : {32, 128, 256}) {
-    vrw::image::writePngFile(dir + "/icon-" + std::to_string(size) + ".png", scaled(icon, size / 32));
+    vrw::image::writePngFile(dir + "/icon-" + std::to_string(size) + ".png",
+                             scaled(icon, size / 32));
   }
   return 0;
 }

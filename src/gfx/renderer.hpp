@@ -1,10 +1,10 @@
 #pragma once
 
 #include "gfx/geometry.hpp"
-#include "image/image.hpp"
 #include "gfx/render_list.hpp"
 #include "gfx/scene.hpp"
 #include "gfx/texture.hpp"
+#include "image/image.hpp"
 
 #include <functional>
 #include <memory>

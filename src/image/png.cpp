@@ -107,8 +107,8 @@ Image decodePng(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> encodePng(const Image& image) {
   if (image.width < 0 || image.height < 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
-    throw core::Error("PNG encoding failed: the pixels do not fill " +
-                      std::to_string(image.width) + " × " + std::to_string(image.height));
+    throw core::Error("PNG encoding failed: the pixels do not fill " + std::to_string(image.width) +
+                      " × " + std::to_string(image.height));
   }
   png_image desc{};
   desc.version = PNG_IMAGE_VERSION;

@@ -349,9 +349,9 @@ void actInTickOrder(StepContext& ctx, StepBuffers& buffers, ItemType current) {
   for (const auto& bucket : buffers.byPriority) {
     for (std::size_t index : bucket) {
       // The rest of the room does not act once the current character has died, left or
-      // reached freedom.
-      if (ctx.gameState.characterRooms[current].get() != &room ||
-          (!watch.nothingLeft() && !room.items.contains(currentId))) {
+      // reached freedom; each of those takes an item out of this room first.
+      if (!watch.nothingLeft() && (ctx.gameState.characterRooms[current].get() != &room ||
+                                   !room.items.contains(currentId))) {
         return;
       }
       const BoxSnapshotEntry& entry = buffers.snapshot[index];

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/frame_table.hpp"
 #include "image/image.hpp"
+#include "render/frame_table.hpp"
 #include "render/lut.hpp"
 #include "render/sheet_meta.hpp"
 

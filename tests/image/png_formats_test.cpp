@@ -55,8 +55,8 @@ std::vector<std::uint8_t> writePng(const PngSpec& s, const std::vector<png_byte>
   }
   png_set_write_fn(png, &out, appendBytes, nullptr);
   png_set_IHDR(png, info, s.width, s.height, s.bitDepth, s.colourType,
-               s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!s.palette.empty()) {
     png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
   }
@@ -98,10 +98,18 @@ TEST(PngDecoding, EveryLayoutBecomesRgba8AsStoredWithoutGammaConversion) {
     Rgba oddColour;
   };
   const Case cases[] = {
-      {"grey, linear gamma", {.colourType = PNG_COLOR_TYPE_GRAY, .fileGamma = 1.0}, {0x40}, {0xC8},
-       {0x40, 0x40, 0x40, 255}, {0xC8, 0xC8, 0xC8, 255}},
-      {"RGBA, linear gamma", {.fileGamma = 1.0}, {10, 100, 200, 50}, {1, 2, 3, 4},
-       {10, 100, 200, 50}, {1, 2, 3, 4}},
+      {"grey, linear gamma",
+       {.colourType = PNG_COLOR_TYPE_GRAY, .fileGamma = 1.0},
+       {0x40},
+       {0xC8},
+       {0x40, 0x40, 0x40, 255},
+       {0xC8, 0xC8, 0xC8, 255}},
+      {"RGBA, linear gamma",
+       {.fileGamma = 1.0},
+       {10, 100, 200, 50},
+       {1, 2, 3, 4},
+       {10, 100, 200, 50},
+       {1, 2, 3, 4}},
       {"grey and alpha, interlaced",
        {.colourType = PNG_COLOR_TYPE_GRAY_ALPHA, .interlaced = true},
        {10, 20},
@@ -123,7 +131,11 @@ TEST(PngDecoding, EveryLayoutBecomesRgba8AsStoredWithoutGammaConversion) {
        {1},
        {1, 2, 3, 255},
        {200, 100, 50, 77}},
-      {"1-bit grey", {.colourType = PNG_COLOR_TYPE_GRAY, .bitDepth = 1}, {0}, {1}, {0, 0, 0, 255},
+      {"1-bit grey",
+       {.colourType = PNG_COLOR_TYPE_GRAY, .bitDepth = 1},
+       {0},
+       {1},
+       {0, 0, 0, 255},
        {255, 255, 255, 255}},
   };
   for (const auto& c : cases) {
@@ -137,9 +149,8 @@ TEST(PngDecoding, EveryLayoutBecomesRgba8AsStoredWithoutGammaConversion) {
 }
 
 TEST(PngDecoding, OversizedPicturesAreRefusedBeforeTheirPixelsAreRead) {
-  const auto bytes = writePng({.width = 20000, .height = 1, .colourType = PNG_COLOR_TYPE_GRAY,
-                               .bitDepth = 1},
-                              {0}, {1});
+  const auto bytes = writePng(
+      {.width = 20000, .height = 1, .colourType = PNG_COLOR_TYPE_GRAY, .bitDepth = 1}, {0}, {1});
   try {
     decodePng(bytes);
     FAIL() << "a 20000-pixel-wide picture was decoded";

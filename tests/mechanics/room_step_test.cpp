@@ -312,6 +312,27 @@ TEST(RoomStep, ResultsApplyInOrderWithTheirStateDeltas) {
   EXPECT_DOUBLE_EQ(box.state.switchedAtRoomTime, 0.5);
 }
 
+TEST(RoomStep, ASupportReplacedBetweenStepsIsFoundAfresh) {
+  TestWorld w;
+  w.addPlayable(ItemType::quib, {100, 100, 0});
+  w.add(testing::block("shelf", cube(0, 0, 24)));
+  Item& box = w.add(makeItem("box", ItemType::portableBlock, cube(0, 0, 36, 12, 12),
+                             world::StyleConfig{"cube"}));
+  w.settle();
+  w.step(5);
+  ASSERT_EQ(box.state.standingOnItemId, "shelf");
+  ASSERT_DOUBLE_EQ(box.state.vels.gravity.z, 0);
+
+  // Same id, same place, now a lift on its way down: the box must feel that.
+  world::removeItemFromRoom(w.room, "shelf");
+  Item& lift = w.add(testing::lift("shelf", cube(0, 0, 24), 0, 4));
+  lift.stateAs<world::LiftState>().direction = "down";
+  world::standOn(box, lift);
+  w.step(5);
+  EXPECT_LT(lift.state.vels.lift.z, 0);
+  EXPECT_NEAR(box.state.vels.gravity.z, -0.0002 * 5, 1e-12);
+}
+
 TEST(Standing, RefreshFindsANewSupportWhenTheOldOneIsGoneFromUnderneath) {
   TestWorld w(false);
   w.add(testing::standableFloor("low", {0, 0, -12, 64, 64, 12}));

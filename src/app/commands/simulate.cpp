@@ -1,7 +1,232 @@
 #include "app/commands.hpp"
+#include "campaign_compiler/campaign_sources.hpp"
+#include "core/error.hpp"
+#include "host/resource_table.hpp"
+#include "sim/run.hpp"
+#include "sim/state_hash.hpp"
+#include "world/campaign_codec.hpp"
+#include "world/room_structure.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
 
 namespace vrw::app {
 
-int runSimulate(Args) { return notYetAvailable("simulate"); }
+namespace {
+
+constexpr std::string_view builtinCampaignPath = "/assets/campaign.json";
+constexpr std::string_view usage =
+    "usage: varrowind simulate [--campaign FILE|DIR] --room ID|--save FILE [--as quib|dorl]\n"
+    "                          --input SCRIPT --frames N [--frame-ms 16.667]\n"
+    "                          [--dump FILE] [--trace FILE] [--record FILE]\n"
+    "       varrowind simulate [--campaign FILE|DIR] --replay FILE [--frames N]\n"
+    "                          [--dump FILE] [--trace FILE] [--record FILE]";
+
+// Rooms compiled from our own sources carry no locator of their own: they are named after the
+// file or folder they come from.
+constexpr std::string_view localUserId = "@@local";
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw core::Error("could not open " + path + ": " + std::strerror(errno));
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) {
+    throw core::Error("could not read " + path);
+  }
+  return text.str();
+}
+
+struct LoadedCampaign {
+  world::Campaign campaign;
+  world::CampaignLocator locator;
+};
+
+// A campaign file, a folder of room sources or one room source; absent, the built-in one.
+LoadedCampaign loadCampaign(const std::optional<std::string>& path) {
+  LoadedCampaign loaded;
+  if (!path) {
+    loaded.campaign =
+        world::decodeCampaignText(host::ResourceTable::embedded().readText(builtinCampaignPath));
+  } else if (std::filesystem::is_directory(*path) || path->ends_with(".room")) {
+    std::vector<campaign::SourceFile> sources;
+    if (std::filesystem::is_directory(*path)) {
+      sources = campaign::readRoomSources(*path);
+    } else {
+      sources.push_back({*path, readFile(*path)});
+    }
+    loaded.campaign = world::campaignFromJson(campaign::compileCampaign(sources));
+    loaded.campaign.locator = world::CampaignLocator{
+        std::string(localUserId), std::filesystem::path(*path).stem().string(), -1};
+  } else {
+    loaded.campaign = world::decodeCampaignText(readFile(*path));
+  }
+  loaded.locator = loaded.campaign.locator.value_or(world::CampaignLocator{
+      std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
+  return loaded;
+}
+
+struct Options {
+  std::optional<std::string> campaign, room, save, as, input, replay, dump, trace, record;
+  std::optional<int> frames;
+  std::optional<double> frameMs;
+};
+
+double positiveNumber(std::string_view text, std::string_view option) {
+  double v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc{} || r.ptr != text.data() + text.size() || !(v > 0) || v > 1e9) {
+    throw core::Error(std::string(option) + " takes a positive number, not " + std::string(text));
+  }
+  return v;
+}
+
+int frameCount(std::string_view text) {
+  int v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc{} || r.ptr != text.data() + text.size() || v < 1) {
+    throw core::Error("--frames takes a whole number of at least 1, not " + std::string(text));
+  }
+  return v;
+}
+
+Options parseOptions(Args args) {
+  Options o;
+  const std::map<std::string_view, std::optional<std::string>*> paths{
+      {"--campaign", &o.campaign}, {"--room", &o.room},   {"--as", &o.as},
+      {"--save", &o.save},         {"--input", &o.input}, {"--replay", &o.replay},
+      {"--dump", &o.dump},         {"--trace", &o.trace}, {"--record", &o.record}};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (i + 1 >= args.size()) {
+      throw core::Error(std::string(arg) + ": unknown or missing its value\n" + std::string(usage));
+    }
+    const std::string_view value = args[++i];
+    if (const auto it = paths.find(arg); it != paths.end()) {
+      *it->second = std::string(value);
+    } else if (arg == "--frames") {
+      o.frames = frameCount(value);
+    } else if (arg == "--frame-ms") {
+      o.frameMs = positiveNumber(value, arg);
+    } else {
+      throw core::Error("unknown argument " + std::string(arg) + "\n" + std::string(usage));
+    }
+  }
+  if (o.input.has_value() == o.replay.has_value()) {
+    throw core::Error("give either --input SCRIPT or --replay FILE\n" + std::string(usage));
+  }
+  if (o.input && (o.room.has_value() == o.save.has_value() || !o.frames)) {
+    throw core::Error("a scripted run needs --frames and either --room or --save\n" +
+                      std::string(usage));
+  }
+  if (o.replay && (o.room || o.save || o.as || o.frameMs)) {
+    throw core::Error("a replay says its room, start, character and frame times itself: leave "
+                      "out --room, --save, --as and --frame-ms");
+  }
+  return o;
+}
+
+std::unique_ptr<std::ofstream> openOutput(const std::optional<std::string>& path) {
+  if (!path) {
+    return nullptr;
+  }
+  auto out = std::make_unique<std::ofstream>(*path, std::ios::binary | std::ios::trunc);
+  if (!*out) {
+    throw core::Error("could not write " + *path + ": " + std::strerror(errno));
+  }
+  return out;
+}
+
+void finishOutput(std::ofstream* out, const std::optional<std::string>& path) {
+  if (out) {
+    out->close();
+    if (!*out) {
+      throw core::Error("could not write " + *path);
+    }
+  }
+}
+
+} // namespace
+
+int runSimulate(Args args) {
+  const Options o = parseOptions(args);
+  const LoadedCampaign loaded = loadCampaign(o.campaign);
+
+  std::optional<sim::Replay> replay;
+  sim::SimulationSetup setup;
+  if (o.replay) {
+    try {
+      replay = sim::parseReplay(readFile(*o.replay));
+    } catch (...) {
+      core::rethrowWithContext("could not read the replay " + *o.replay);
+    }
+    setup = sim::setupForReplay(replay->header, loaded.locator);
+  } else {
+    setup.locator = loaded.locator;
+    setup.roomId = o.room.value_or("");
+    if (o.save) {
+      try {
+        setup.startingSave = std::make_shared<const nlohmann::json>(
+            world::parseJsonText(readFile(*o.save), "the save"));
+      } catch (...) {
+        core::rethrowWithContext("could not read the save " + *o.save);
+      }
+    }
+    if (o.as) {
+      setup.as = world::characterNameOf(*o.as);
+      if (*setup.as == world::ItemType::quibdorl) {
+        throw core::Error("--as takes quib or dorl");
+      }
+    }
+  }
+  sim::Simulation simulation(loaded.campaign, std::move(setup));
+
+  auto trace = openOutput(o.trace);
+  auto record = openOutput(o.record);
+  std::optional<sim::ReplayRecorder> recorder;
+  if (record) {
+    recorder.emplace(*record, sim::replayHeaderFor(simulation));
+  }
+  const sim::RunSinks sinks{trace.get(), recorder ? &*recorder : nullptr};
+  if (replay) {
+    sim::runReplay(simulation, *replay, o.frames, sinks);
+  } else {
+    std::vector<sim::ScriptEvent> events;
+    try {
+      events = sim::parseInputScript(readFile(*o.input));
+    } catch (...) {
+      core::rethrowWithContext("could not read the input script " + *o.input);
+    }
+    sim::ScriptInput script(std::move(events));
+    try {
+      sim::runScript(simulation, script, *o.frames, o.frameMs.value_or(sim::defaultFrameMs), sinks);
+    } catch (...) {
+      core::rethrowWithContext("the simulation of room " + simulation.setup().roomId + " failed");
+    }
+  }
+  finishOutput(trace.get(), o.trace);
+  finishOutput(record.get(), o.record);
+  if (o.dump) {
+    auto dump = openOutput(o.dump);
+    *dump << simulation.savedGame().dump(1) << '\n';
+    finishOutput(dump.get(), o.dump);
+  }
+  std::cout << "ran " << simulation.framesRun() << " frames, "
+            << world::formatNumber(simulation.gameState().gameTime) << " ms of game time\n"
+            << "state hash " << sim::hashToHex(simulation.stateHash()) << "\n";
+  return 0;
+}
 
 } // namespace vrw::app

@@ -1,0 +1,76 @@
+#pragma once
+
+// The game without a window: one room of a campaign played from given input snapshots, frame
+// by frame, exactly as the game loop plays it, with the saved-game record and its hash at hand.
+#include "mechanics/room_step.hpp"
+#include "shell/input_state.hpp"
+#include "shell/user_settings.hpp"
+#include "world/game_state.hpp"
+#include "world/room_format.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+
+namespace vrw::sim {
+
+inline constexpr double defaultFrameMs = 16.667;
+
+struct SimulationSetup {
+  world::CampaignLocator locator; // goes into the progress record of the saved game
+  std::string roomId;
+  // Absent: Quib when the room has his start, else Dorl; from a save, the one it plays.
+  std::optional<world::CharacterName> as;
+  shell::UserSettings settings; // game speed, direction mode, what loading reads
+  // A saved-game record to start from instead of a new game in the room; the room id then
+  // becomes the current character's.
+  std::shared_ptr<const nlohmann::json> startingSave;
+};
+
+// The mechanics a headless game runs.
+mechanics::MechanicTable simulationMechanicTable();
+
+class Simulation {
+public:
+  // The room is loaded as for a new game, so the starts in it place Quib and Dorl. Fails with
+  // "no room <id> in the campaign" or when the character has no start in the room (or, from a
+  // save, no room).
+  Simulation(const world::Campaign& campaign, SimulationSetup setup);
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+
+  // One displayed frame: the snapshot taken, then the frame's play. Fails with "frame N
+  // failed" and the cause.
+  void frame(const shell::InputSnapshot& input, double elapsedMs);
+
+  int framesRun() const { return frames_; }
+  const SimulationSetup& setup() const { return setup_; }
+  world::CharacterName startingCharacter() const { return startingCharacter_; }
+  world::GameState& gameState() { return gameState_; }
+  const world::GameState& gameState() const { return gameState_; }
+
+  // The saved-game record, with saveTime 0 so that it depends on play alone.
+  nlohmann::json savedGame() const;
+  std::uint64_t stateHash() const;
+
+private:
+  void startNewGame(const world::Campaign& campaign, const shell::EffectiveSettings& settings);
+  void chooseCharacter();
+
+  SimulationSetup setup_;
+  double gameSpeed_;
+  shell::InputStateTracker tracker_;
+  mechanics::Physics physics_;
+  world::GameState gameState_;
+  world::CharacterName startingCharacter_ = world::ItemType::quib;
+  int frames_ = 0;
+};
+
+// The trace's column names, and one line per frame: frame, game time, room time, current
+// character, its room id, its box x, y, z and its action (empty when it has no item).
+std::string traceHeader();
+std::string traceLine(const Simulation& simulation);
+
+} // namespace vrw::sim
