@@ -43,13 +43,14 @@ void turnOnBump(Item& item, mechanics::StepContext& ctx, mechanics::MechanicResu
 
 // A room of 160 × 160 with a fence of blocks, Quib and Dorl walking, ten walking monsters, a
 // lift with a rider, a conveyor with a rider, pushable blocks, pickups and scattered blocks:
-// 150 items.
+// 150 items. `crowded` makes most of the scattered blocks pickups lying about, for a room
+// with several times the free items of a busy one.
 struct BusyRoom {
   std::shared_ptr<world::Room> room = std::make_shared<world::Room>();
   world::GameState gameState;
   mechanics::Physics physics;
 
-  BusyRoom() {
+  explicit BusyRoom(bool crowded = false) {
     room->id = "busy";
     world::buildSpatialIndex(*room);
     gameState.characterRooms.quib = room;
@@ -75,6 +76,11 @@ struct BusyRoom {
       add(makeItem("b" + std::to_string(i), ItemType::block,
                    cube(16 + 32.0 * (i % 5), 8 + 24.0 * (i / 5), i % 2 ? 0 : 24), blockConfig));
     }
+    // High scenery: a ceiling of blocks nothing reaches.
+    for (int i = 0; !crowded && i < 39; ++i) {
+      add(makeItem("c" + std::to_string(i), ItemType::block,
+                   cube(16.0 * (i % 10), 16.0 * (i / 10), 200), blockConfig));
+    }
     Item quib = world::makePlayable(ItemType::quib, {2, 2, 12, 12, 12, 12});
     quib.state.vels.walking = {0.03, 0, 0};
     add(std::move(quib));
@@ -90,7 +96,7 @@ struct BusyRoom {
       m.state.vels.walking = i % 2 ? Xyz{0, 0.03, 0} : Xyz{-0.03, 0, 0};
       add(std::move(m));
     }
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < (crowded ? 20 : 6); ++i) {
       add(makeItem("pu" + std::to_string(i), ItemType::pushableBlock,
                    cube(8 + 16.0 * (i % 9), 120 + 12.0 * (i / 9), 0), world::NoConfig{}));
     }
@@ -123,7 +129,7 @@ struct BusyRoom {
 };
 
 void roomStepOfABusyRoom(benchmark::State& state) {
-  BusyRoom busy;
+  BusyRoom busy(state.range(0) != 0);
   const long before = allocationCount();
   for (auto _ : state) {
     mechanics::roomStep(busy.physics, busy.gameState, mechanics::maxStepMs);
@@ -131,9 +137,19 @@ void roomStepOfABusyRoom(benchmark::State& state) {
   state.counters["allocs/step"] = benchmark::Counter(
       static_cast<double>(allocationCount() - before), benchmark::Counter::kAvgIterations);
   state.counters["items"] = static_cast<double>(busy.room->items.size());
+  int free = 0;
+  for (const Item& item : busy.room->items) {
+    free += world::isFreeItem(item) ? 1 : 0;
+  }
+  state.counters["freeItems"] = free;
 }
-// A fixed count keeps every run on the same trajectory of the room.
-BENCHMARK(roomStepOfABusyRoom)->Iterations(20000)->Repetitions(5)->ReportAggregatesOnly(true);
+// A fixed count keeps every run on the same trajectory of the room. Argument 1: crowded.
+BENCHMARK(roomStepOfABusyRoom)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A walker pressed into a pushable block: one push per move.
 void moveItemPushingABlock(benchmark::State& state) {

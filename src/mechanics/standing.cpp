@@ -18,18 +18,15 @@ Item* supportOf(StepContext& ctx, const Item& item) {
   if (!id) {
     return nullptr;
   }
-  if (ctx.supports) {
-    if (Item* support = ctx.supports->find(ctx.room, item)) {
-      return support;
-    }
-  }
+  // The item's last answer, then what the last step left, then a search by id.
   SupportMemo& memo = ctx.supportMemo;
   const std::uint64_t departures = ctx.room.items.departures();
   if (memo.item == &item && memo.support && memo.departures == departures &&
       memo.support->id == *id) {
     return memo.support;
   }
-  memo = {&item, ctx.room.items.find(*id), departures};
+  Item* support = ctx.supports ? ctx.supports->find(ctx.room, item) : nullptr;
+  memo = {&item, support ? support : ctx.room.items.find(*id), departures};
   return memo.support;
 }
 

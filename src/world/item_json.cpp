@@ -667,7 +667,7 @@ void readInto(const json& j, std::string& v, const Path& p) {
   if (!j.is_string()) {
     fail(p, "a text", j);
   }
-  v = j.get<std::string>();
+  v = j.get_ref<const std::string&>();
 }
 
 void readInto(const json& j, Xyz& v, const Path& p);
@@ -794,7 +794,8 @@ struct Reader {
   const json& in;
   const Path& path;
 
-  template <class T> void operator()(const char* key, T& v, NullWhenEmpty = {}) {
+  // A string_view key measures the name once rather than at every map comparison.
+  template <class T> void operator()(std::string_view key, T& v, NullWhenEmpty = {}) {
     if (auto it = in.find(key); it != in.end()) {
       readInto(*it, v, path.child(key));
     }

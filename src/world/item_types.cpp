@@ -2,6 +2,7 @@
 
 #include "core/error.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace vrw::world {
@@ -66,6 +67,22 @@ constexpr std::array<TypeEntry, itemTypeCount> typeTable{{
     {"outOfBounds", "oo"},
 }};
 
+struct NamedType {
+  std::string_view name;
+  ItemType type;
+};
+
+// Every room-format item names its type, so loading looks names up by halving, not by scanning.
+constexpr std::array<NamedType, itemTypeCount> typesByName = [] {
+  std::array<NamedType, itemTypeCount> sorted{};
+  for (std::size_t i = 0; i < itemTypeCount; ++i) {
+    sorted[i] = {typeTable[i].name, static_cast<ItemType>(i)};
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [](const NamedType& a, const NamedType& b) { return a.name < b.name; });
+  return sorted;
+}();
+
 constexpr std::array<std::string_view, 13> monsterKindNames{
     "skiHead",       "cyberman",    "elephant",    "bubbleRobot", "emperorsGuardian",
     "monkey",        "computerBot", "dalek",       "homingBot",   "turtle",
@@ -76,10 +93,10 @@ constexpr std::array<std::string_view, 13> monsterKindNames{
 std::string_view itemTypeName(ItemType t) { return typeTable[static_cast<std::size_t>(t)].name; }
 
 std::optional<ItemType> itemTypeFromName(std::string_view name) {
-  for (std::size_t i = 0; i < typeTable.size(); ++i) {
-    if (typeTable[i].name == name) {
-      return static_cast<ItemType>(i);
-    }
+  const auto it = std::lower_bound(typesByName.begin(), typesByName.end(), name,
+                                   [](const NamedType& e, std::string_view n) { return e.name < n; });
+  if (it != typesByName.end() && it->name == name) {
+    return it->type;
   }
   return std::nullopt;
 }

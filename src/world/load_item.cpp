@@ -22,20 +22,26 @@ bool isMarked(const FlagMap* flags, std::string_view key) {
   return it != flags->end() && it->second;
 }
 
-const std::string* textMember(const json& object, const char* key) {
-  if (!object.is_object()) {
-    return nullptr;
-  }
+const std::string* textMember(const json& object, std::string_view key) {
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
 }
 
+// Nearly every item is no scroll at all: "gives" decides that with one lookup.
 bool isReadManualScroll(const JsonItem& item, const ItemLoadContext& context) {
+  if (!context.scrollsRead || context.scrollsRead->empty() || !item.config.is_object()) {
+    return false;
+  }
   const std::string* gives = textMember(item.config, "gives");
+  if (!gives || *gives != "scroll") {
+    return false;
+  }
   const std::string* source = textMember(item.config, "source");
+  if (!source || *source != "manual") {
+    return false;
+  }
   const std::string* page = textMember(item.config, "page");
-  return gives && *gives == "scroll" && source && *source == "manual" && page &&
-         isMarked(context.scrollsRead, *page);
+  return page && isMarked(context.scrollsRead, *page);
 }
 
 [[noreturn]] void failWithItem(const JsonItem& item) {

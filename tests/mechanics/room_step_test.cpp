@@ -316,8 +316,8 @@ TEST(RoomStep, ASupportReplacedBetweenStepsIsFoundAfresh) {
   TestWorld w;
   w.addPlayable(ItemType::quib, {100, 100, 0});
   w.add(testing::block("shelf", cube(0, 0, 24)));
-  Item& box = w.add(makeItem("box", ItemType::portableBlock, cube(0, 0, 36, 12, 12),
-                             world::StyleConfig{"cube"}));
+  Item& box = w.add(
+      makeItem("box", ItemType::portableBlock, cube(0, 0, 36, 12, 12), world::StyleConfig{"cube"}));
   w.settle();
   w.step(5);
   ASSERT_EQ(box.state.standingOnItemId, "shelf");

@@ -96,8 +96,8 @@ double positiveNumber(std::string_view text, std::string_view option) {
 int frameCount(std::string_view text) {
   int v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (r.ec != std::errc{} || r.ptr != text.data() + text.size() || v < 1) {
-    throw core::Error("--frames takes a whole number of at least 1, not " + std::string(text));
+  if (r.ec != std::errc{} || r.ptr != text.data() + text.size() || v < 0) {
+    throw core::Error("--frames takes a whole number, not " + std::string(text));
   }
   return v;
 }

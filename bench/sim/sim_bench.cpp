@@ -1,0 +1,43 @@
+// The headless game must run far faster than real time: one minute of game time in the
+// busiest fixture room (a lift, a conveyor belt and both characters) well under 50 ms.
+#include "campaign_compiler/campaign_sources.hpp"
+#include "mechanics/frame_driver.hpp"
+#include "sim/run.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using namespace vrw;
+
+const world::Campaign& fixtureCampaign() {
+  static const world::Campaign campaign = world::campaignFromJson(campaign::compileCampaign(
+      campaign::readRoomSources(VRW_SOURCE_DIR "/tests/sim/fixtures/rooms")));
+  return campaign;
+}
+
+// Dorl walks about on the belt while Quib rides the lift.
+constexpr std::string_view script = "at 0 direction 0 1\n"
+                                    "at 5000 direction -1 0\n"
+                                    "at 12000 direction 0 -1\n"
+                                    "at 20000 direction 0 0\n";
+
+void oneMinuteOfGameTime(benchmark::State& state) {
+  const double frameMs = sim::defaultFrameMs;
+  const int frames = static_cast<int>(60000 / (frameMs * mechanics::defaultGameSpeed)) + 1;
+  for (auto _ : state) {
+    sim::SimulationSetup setup;
+    setup.roomId = "simride";
+    setup.as = world::ItemType::dorl;
+    sim::Simulation simulation(fixtureCampaign(), setup);
+    sim::ScriptInput input(sim::parseInputScript(script));
+    sim::runScript(simulation, input, frames, frameMs);
+    benchmark::DoNotOptimize(simulation.gameState().gameTime);
+  }
+  state.counters["frames"] = frames;
+}
+BENCHMARK(oneMinuteOfGameTime)->Unit(benchmark::kMillisecond);
+
+} // namespace
