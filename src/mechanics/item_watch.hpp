@@ -4,6 +4,7 @@
 #include "world/room.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace vrw::mechanics {
@@ -24,6 +25,26 @@ public:
 private:
   const world::Room* room_;
   std::uint64_t departures_;
+};
+
+// Remembers a room between steps: `unchanged` holds while the very same room object has lost no
+// item since `note`, so item addresses known then still name the same items. A live owner at
+// the same address is the same room; a room dropped and another built in its place is not.
+class RoomSince {
+public:
+  void note(const std::shared_ptr<world::Room>& owner) {
+    owner_ = owner;
+    room_ = owner.get();
+    departures_ = owner ? owner->items.departures() : 0;
+  }
+  bool unchanged(const world::Room& room) const {
+    return &room == room_ && room.items.departures() == departures_ && !owner_.expired();
+  }
+
+private:
+  std::weak_ptr<world::Room> owner_;
+  const world::Room* room_ = nullptr;
+  std::uint64_t departures_ = 0;
 };
 
 } // namespace vrw::mechanics

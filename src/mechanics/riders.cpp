@@ -51,15 +51,17 @@ void takeLatentSlices(Item& item, const Room& room, double stepMs, std::vector<L
   entries.resize(kept);
 }
 
-void snapshotBoxes(Room& room, BoxSnapshot& out) {
+void snapshotBoxes(Room& room, BoxSnapshot& out, bool idsKnown) {
   std::size_t n = 0;
   for (Item& item : room.items) {
     if (n == out.size()) {
       out.emplace_back();
     }
     BoxSnapshotEntry& e = out[n++];
-    e.item = &item;
-    e.id.assign(item.id);
+    if (!idsKnown || e.item != &item) {
+      e.item = &item;
+      e.id.assign(item.id);
+    }
     e.box = item.state.box;
     e.type = item.type;
   }

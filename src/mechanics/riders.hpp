@@ -38,8 +38,9 @@ struct BoxSnapshotEntry {
 };
 using BoxSnapshot = std::vector<BoxSnapshotEntry>;
 
-// Fills the snapshot in room order, reusing its storage.
-void snapshotBoxes(world::Room& room, BoxSnapshot& out);
+// Fills the snapshot in room order, reusing its storage. With `idsKnown` (the room has lost no
+// item since the last snapshot), an entry that still points at the same item keeps its id.
+void snapshotBoxes(world::Room& room, BoxSnapshot& out, bool idsKnown = false);
 
 // After a step: every support that existed at the start, moved in the step and has standers
 // passes its horizontal displacement on to them as latent movements.

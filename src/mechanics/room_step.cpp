@@ -31,6 +31,7 @@ struct StepBuffers {
   std::vector<LatentSlice> slices;
   std::vector<Item*> supportCandidates;
   SupportCache supports;
+  RoomSince snapshotTaken; // the room of the snapshot's ids
 };
 
 struct Physics::Scratch {
@@ -395,7 +396,8 @@ void roomStep(Physics& physics, world::GameState& gameState, double stepMs) {
   // Expired items leave before the snapshot: the boxes are the same either way, and every item
   // of the snapshot is then in the room when the items start to act.
   removeExpired(gameState, room, table, buffers);
-  snapshotBoxes(room, buffers.snapshot);
+  snapshotBoxes(room, buffers.snapshot, buffers.snapshotTaken.unchanged(room));
+  buffers.snapshotTaken.note(held);
 
   for (auto& bucket : buffers.byPriority) {
     bucket.clear();

@@ -32,18 +32,11 @@ Item* supportOf(StepContext& ctx, const Item& item) {
 
 // ---- SupportCache: open addressing on the stander's address; a new generation empties it.
 
-bool SupportCache::holds(const Room& room) const {
-  // A live owner at the same address is the same room; any departure may have freed items.
-  return &room == room_ && room.items.departures() == departures_ && !owner_.expired();
-}
-
 void SupportCache::prepare(const std::shared_ptr<Room>& owner) {
-  if (owner && holds(*owner)) {
+  if (owner && room_.unchanged(*owner)) {
     return;
   }
-  owner_ = owner;
-  room_ = owner.get();
-  departures_ = owner ? owner->items.departures() : 0;
+  room_.note(owner);
   count_ = 0;
   if (++generation_ == 0) {
     slots_.assign(slots_.size(), Slot{});
@@ -89,7 +82,7 @@ void SupportCache::record(const Item& stander, Item& support) {
 }
 
 Item* SupportCache::find(const Room& room, const Item& stander) const {
-  if (slots_.empty() || !holds(room)) {
+  if (slots_.empty() || !room_.unchanged(room)) {
     return nullptr;
   }
   for (std::size_t i = slotOf(&stander);; i = (i + 1) & (slots_.size() - 1)) {

@@ -3,6 +3,7 @@
 // Who stands on whom, with a short grace after stepping off an edge. `standOn` and
 // `stopStanding` (room.hpp) and `isStandingOn` and `findSupport` (room_loading.hpp) live with
 // the room; this adds what play needs on top.
+#include "mechanics/item_watch.hpp"
 #include "mechanics/mechanic_table.hpp"
 #include "world/item.hpp"
 #include "world/room.hpp"
@@ -42,13 +43,10 @@ private:
     world::Item* support = nullptr;
     std::uint32_t generation = 0;
   };
-  bool holds(const world::Room& room) const;
   std::size_t slotOf(const world::Item* stander) const;
   void grow();
 
-  std::weak_ptr<world::Room> owner_;
-  const world::Room* room_ = nullptr;
-  std::uint64_t departures_ = 0;
+  RoomSince room_;
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
   std::uint32_t generation_ = 0; // slots of other generations are empty

@@ -2,7 +2,7 @@
 
 #include "core/error.hpp"
 
-#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace vrw::world {
@@ -67,20 +67,32 @@ constexpr std::array<TypeEntry, itemTypeCount> typeTable{{
     {"outOfBounds", "oo"},
 }};
 
-struct NamedType {
-  std::string_view name;
-  ItemType type;
-};
+// Every room-format item names its type, so loading finds names in an open-addressed table
+// keyed on length and a few letters instead of scanning the whole list.
+constexpr std::size_t nameSlots = 128;
+constexpr std::uint8_t emptySlot = 0xff;
 
-// Every room-format item names its type, so loading looks names up by halving, not by scanning.
-constexpr std::array<NamedType, itemTypeCount> typesByName = [] {
-  std::array<NamedType, itemTypeCount> sorted{};
-  for (std::size_t i = 0; i < itemTypeCount; ++i) {
-    sorted[i] = {typeTable[i].name, static_cast<ItemType>(i)};
+constexpr std::size_t nameHash(std::string_view n) {
+  if (n.empty()) {
+    return 0;
   }
-  std::sort(sorted.begin(), sorted.end(),
-            [](const NamedType& a, const NamedType& b) { return a.name < b.name; });
-  return sorted;
+  const auto c = [&](std::size_t i) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(n[i]));
+  };
+  return (n.size() * 131 + c(0) * 31 + c(n.size() - 1) * 7 + c(n.size() / 2)) % nameSlots;
+}
+
+constexpr std::array<std::uint8_t, nameSlots> typeSlots = [] {
+  std::array<std::uint8_t, nameSlots> slots{};
+  slots.fill(emptySlot);
+  for (std::size_t i = 0; i < itemTypeCount; ++i) {
+    std::size_t h = nameHash(typeTable[i].name);
+    while (slots[h] != emptySlot) {
+      h = (h + 1) % nameSlots;
+    }
+    slots[h] = static_cast<std::uint8_t>(i);
+  }
+  return slots;
 }();
 
 constexpr std::array<std::string_view, 13> monsterKindNames{
@@ -93,12 +105,15 @@ constexpr std::array<std::string_view, 13> monsterKindNames{
 std::string_view itemTypeName(ItemType t) { return typeTable[static_cast<std::size_t>(t)].name; }
 
 std::optional<ItemType> itemTypeFromName(std::string_view name) {
-  const auto it = std::lower_bound(typesByName.begin(), typesByName.end(), name,
-                                   [](const NamedType& e, std::string_view n) { return e.name < n; });
-  if (it != typesByName.end() && it->name == name) {
-    return it->type;
+  for (std::size_t h = nameHash(name);; h = (h + 1) % nameSlots) {
+    const std::uint8_t i = typeSlots[h];
+    if (i == emptySlot) {
+      return std::nullopt;
+    }
+    if (typeTable[i].name == name) {
+      return static_cast<ItemType>(i);
+    }
   }
-  return std::nullopt;
 }
 
 ItemType itemTypeOfName(std::string_view name) {

@@ -75,25 +75,31 @@ Item loadPlayer(std::string_view id, std::string_view suffix, const JsonItem& it
   return playable;
 }
 
-Item buildItem(std::string_view id, std::string_view suffix, ItemType type,
-               const JsonItem& jsonItem, ItemConfig config) {
+// Built in place at the end of `out`, sparing a move of the whole item; taken back on failure.
+void buildItem(std::string_view id, std::string_view suffix, ItemType type,
+               const JsonItem& jsonItem, ItemConfig config, std::vector<Item>& out) {
   const Xyz single = singleBlockSize(type, config);
   const Box box =
       roomFormatBox(type, jsonItem.position, single, stretchedSize(single, timesOf(config)));
-  Item item;
-  item.id = std::string(id) + std::string(suffix);
-  item.jsonItemId = std::string(id);
-  item.type = type;
-  item.state = initialState(type, item.id, config, box);
-  item.config = std::move(config);
-  item.hash = positionHash(box);
-  if (type == ItemType::emitter || type == ItemType::timer) {
-    item.fixedZIndex = -2;
-  } else if (type == ItemType::floatingText) {
-    item.fixedZIndex = 1000;
+  Item& item = out.emplace_back();
+  try {
+    item.id.reserve(id.size() + suffix.size());
+    item.id.append(id).append(suffix);
+    item.jsonItemId = std::string(id);
+    item.type = type;
+    item.state = initialState(type, item.id, config, box);
+    item.config = std::move(config);
+    item.hash = positionHash(box);
+    if (type == ItemType::emitter || type == ItemType::timer) {
+      item.fixedZIndex = -2;
+    } else if (type == ItemType::floatingText) {
+      item.fixedZIndex = 1000;
+    }
+    applyShadowFields(item);
+  } catch (...) {
+    out.pop_back();
+    throw;
   }
-  applyShadowFields(item);
-  return item;
 }
 
 // A crumbling block over more than a room's worth of blocks is a broken campaign, not a room.
@@ -202,7 +208,7 @@ void loadItemFromJson(std::string_view id, const JsonItem& item, const ItemLoadC
     return;
   }
   try {
-    out.push_back(buildItem(id, idSuffix, *type, item, std::move(config)));
+    buildItem(id, idSuffix, *type, item, std::move(config), out);
   } catch (const std::exception&) {
     failWithItem(item);
   }

@@ -21,60 +21,6 @@
 
 namespace vrw::world {
 
-namespace detail {
-
-// Hands out blocks of one size from chunks, reusing freed ones: a room's item nodes are large,
-// many, and come and go together (particles, bubbles), which the general heap serves slowly.
-class NodePool {
-public:
-  NodePool() = default;
-  NodePool(const NodePool&) = delete;
-  NodePool& operator=(const NodePool&) = delete;
-  ~NodePool();
-  void* allocate(std::size_t bytes);
-  void deallocate(void* p, std::size_t bytes) noexcept;
-
-private:
-  struct FreeBlock {
-    FreeBlock* next;
-  };
-  std::size_t blockSize_ = 0;
-  std::vector<void*> chunks_;
-  std::size_t usedInChunk_ = 0;
-  std::size_t chunkBlocks_ = 0;
-  FreeBlock* free_ = nullptr;
-};
-
-// Shares one pool among the copies a container makes of its allocator; moves carry the pool
-// along, so nodes never move.
-template <class T> class PoolAllocator {
-public:
-  using value_type = T;
-  using propagate_on_container_move_assignment = std::true_type;
-  using propagate_on_container_swap = std::true_type;
-  using propagate_on_container_copy_assignment = std::false_type;
-
-  PoolAllocator() : pool_(std::make_shared<NodePool>()) {}
-  // Copied even when moved from, so a moved-from container can still allocate.
-  PoolAllocator(const PoolAllocator&) = default;
-  PoolAllocator& operator=(const PoolAllocator&) = default;
-  template <class U> PoolAllocator(const PoolAllocator<U>& other) : pool_(other.pool_) {}
-  PoolAllocator select_on_container_copy_construction() const { return PoolAllocator(); }
-
-  T* allocate(std::size_t n) { return static_cast<T*>(pool_->allocate(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { pool_->deallocate(p, n * sizeof(T)); }
-
-  template <class U> bool operator==(const PoolAllocator<U>& other) const {
-    return pool_ == other.pool_;
-  }
-
-private:
-  template <class U> friend class PoolAllocator;
-  std::shared_ptr<NodePool> pool_;
-};
-
-} // namespace detail
-
 // Items keyed by id, iterated in insertion order, each at a stable address for as long as it
 // stays in the room.
 class RoomItems {

@@ -229,6 +229,12 @@ bool isStandingOn(const Item& item, const Item& candidate, double tolerance) {
   }
   const Box& a = item.state.box;
   const Box& c = candidate.state.box;
+  // Height first, with the same sums as the box test below: most neighbours are in other layers.
+  const double underZ = a.z - 0.0001;
+  const double topZ = c.z + c.zd;
+  if (underZ + (tolerance + 0.0001) <= topZ || underZ >= topZ) {
+    return false;
+  }
   const Box under{a.x, a.y, a.z - 0.0001, a.xd, a.yd, tolerance + 0.0001};
   const Box top{c.x, c.y, c.z + c.zd, c.xd, c.yd, 0};
   // The geometry first: it rules out almost every candidate for less than the type rules cost.
@@ -296,6 +302,7 @@ Room loadRoom(std::shared_ptr<const RoomJson> shared, const RoomLoadInputs& inpu
 
     // Each generator's items go straight into the room, in the order loading defines.
     std::vector<Item> batch;
+    batch.reserve(16);
     const auto flush = [&] {
       for (Item& item : batch) {
         room.items.insert(std::move(item));

@@ -3,7 +3,10 @@
 #include "core/error.hpp"
 #include "world/item.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include <sstream>
 
 namespace vrw::world {
@@ -56,6 +59,43 @@ std::optional<CellRange> queryCellRange(const Box& box) {
 }
 
 namespace detail {
+
+NodePool::~NodePool() {
+  for (void* chunk : chunks_) {
+    ::operator delete(chunk, std::align_val_t(alignof(std::max_align_t)));
+  }
+}
+
+void* NodePool::allocate(std::size_t bytes) {
+  if (blockSize_ == 0) {
+    constexpr std::size_t align = alignof(std::max_align_t);
+    blockSize_ = (std::max(bytes, sizeof(FreeBlock)) + align - 1) / align * align;
+  }
+  if (bytes > blockSize_) {
+    return ::operator new(bytes);
+  }
+  if (free_) {
+    FreeBlock* block = free_;
+    free_ = block->next;
+    return block;
+  }
+  if (chunks_.empty() || usedInChunk_ == chunkBlocks_) {
+    // Chunks double, from a typical room's worth, up to a few hundred blocks.
+    chunkBlocks_ = chunks_.empty() ? 32 : std::min<std::size_t>(chunkBlocks_ * 2, 256);
+    chunks_.push_back(
+        ::operator new(chunkBlocks_* blockSize_, std::align_val_t(alignof(std::max_align_t))));
+    usedInChunk_ = 0;
+  }
+  return static_cast<std::byte*>(chunks_.back()) + blockSize_ * usedInChunk_++;
+}
+
+void NodePool::deallocate(void* p, std::size_t bytes) noexcept {
+  if (bytes > blockSize_) {
+    ::operator delete(p);
+    return;
+  }
+  free_ = new (p) FreeBlock{free_};
+}
 
 void throwAlreadyIndexed(std::string_view id) {
   throw core::Error("Item " + std::string(id) + " is already in the spatial index");

@@ -5,10 +5,14 @@
 #include "world/geometry.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +56,67 @@ CellRange cellRangeOfBox(const Box& box, std::string_view itemId);
 std::optional<CellRange> queryCellRange(const Box& box);
 
 namespace detail {
+
+// Hands out blocks of one size from chunks, reusing freed ones: a room's item nodes and index
+// entries are many and come and go together (particles, bubbles), which the general heap serves
+// slowly.
+class NodePool {
+public:
+  NodePool() = default;
+  NodePool(const NodePool&) = delete;
+  NodePool& operator=(const NodePool&) = delete;
+  ~NodePool();
+  void* allocate(std::size_t bytes);
+  void deallocate(void* p, std::size_t bytes) noexcept;
+
+private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  std::size_t blockSize_ = 0;
+  std::vector<void*> chunks_;
+  std::size_t usedInChunk_ = 0;
+  std::size_t chunkBlocks_ = 0;
+  FreeBlock* free_ = nullptr;
+};
+
+// Shares one pool among the copies a container makes of its allocator; moves carry the pool
+// along, so nodes never move.
+template <class T> class PoolAllocator {
+public:
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using propagate_on_container_copy_assignment = std::false_type;
+
+  PoolAllocator() : pool_(std::make_shared<NodePool>()) {}
+  // Copied even when moved from, so a moved-from container can still allocate.
+  PoolAllocator(const PoolAllocator&) = default;
+  PoolAllocator& operator=(const PoolAllocator&) = default;
+  template <class U> PoolAllocator(const PoolAllocator<U>& other) : pool_(other.pool_) {}
+  PoolAllocator select_on_container_copy_construction() const { return PoolAllocator(); }
+
+  // Only single nodes are pooled; arrays (a hash table's buckets) go to the general heap.
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(n == 1 ? pool_->allocate(sizeof(T)) : ::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n == 1) {
+      pool_->deallocate(p, sizeof(T));
+    } else {
+      ::operator delete(p);
+    }
+  }
+
+  template <class U> bool operator==(const PoolAllocator<U>& other) const {
+    return pool_ == other.pool_;
+  }
+
+private:
+  template <class U> friend class PoolAllocator;
+  std::shared_ptr<NodePool> pool_;
+};
+
 [[noreturn]] void throwAlreadyIndexed(std::string_view id);
 [[noreturn]] void throwNotIndexed(std::string_view id);
 [[noreturn]] void throwUpdateNotIndexed();
@@ -332,8 +397,13 @@ private:
     }
   }
 
-  std::unordered_map<const T*, CellRange> entries_; // the cells each item reaches
-  std::unordered_map<CellKey, Cell> cells_;
+  // Node-pooled: building a room's index inserts an entry per item and a cell per tile at once.
+  std::unordered_map<const T*, CellRange, std::hash<const T*>, std::equal_to<const T*>,
+                     detail::PoolAllocator<std::pair<const T* const, CellRange>>>
+      entries_; // the cells each item reaches
+  std::unordered_map<CellKey, Cell, std::hash<CellKey>, std::equal_to<CellKey>,
+                     detail::PoolAllocator<std::pair<const CellKey, Cell>>>
+      cells_;
   mutable std::optional<CellExtent> extent_;
   mutable bool extentStale_ = false;
 };
