@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <exception>
 #include <string_view>
 
@@ -24,5 +25,7 @@ int runGame(Args args);
 // Shared by commands: prints the error chain to stderr and returns the bad-input status 2.
 int reportFailure(const std::exception_ptr& failure);
 int notYetAvailable(std::string_view command);
+// The whole file; fails with "could not open <path>: <reason>" or "could not read <path>".
+std::string readTextFile(const std::string& path);
 
 } // namespace vrw::app

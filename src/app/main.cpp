@@ -2,6 +2,10 @@
 #include "core/error.hpp"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -62,6 +66,19 @@ void printHelp() {
 int reportFailure(const std::exception_ptr& failure) {
   std::cerr << core::formatErrorChain(failure) << "\n";
   return 2;
+}
+
+std::string readTextFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw core::Error("could not open " + path + ": " + std::strerror(errno));
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) {
+    throw core::Error("could not read " + path);
+  }
+  return text.str();
 }
 
 int notYetAvailable(std::string_view command) {

@@ -22,22 +22,9 @@ constexpr std::string_view builtinCampaignPath = "/assets/campaign.json";
 constexpr std::string_view usage =
     "usage: varrowind room-dump [--campaign FILE] --room ID [--json] [--new-game]";
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw core::Error("could not open " + path + ": " + std::strerror(errno));
-  }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    throw core::Error("could not read " + path);
-  }
-  return text.str();
-}
-
 world::Campaign readCampaign(const std::optional<std::string>& path) {
   if (path) {
-    return world::decodeCampaignText(readFile(*path));
+    return world::decodeCampaignText(readTextFile(*path));
   }
   const auto& resources = host::ResourceTable::embedded();
   if (!resources.contains(builtinCampaignPath)) {

@@ -36,19 +36,6 @@ constexpr std::string_view usage =
 // file or folder they come from.
 constexpr std::string_view localUserId = "@@local";
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw core::Error("could not open " + path + ": " + std::strerror(errno));
-  }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    throw core::Error("could not read " + path);
-  }
-  return text.str();
-}
-
 struct LoadedCampaign {
   world::Campaign campaign;
   world::CampaignLocator locator;
@@ -65,13 +52,13 @@ LoadedCampaign loadCampaign(const std::optional<std::string>& path) {
     if (std::filesystem::is_directory(*path)) {
       sources = campaign::readRoomSources(*path);
     } else {
-      sources.push_back({*path, readFile(*path)});
+      sources.push_back({*path, readTextFile(*path)});
     }
     loaded.campaign = world::campaignFromJson(campaign::compileCampaign(sources));
     loaded.campaign.locator = world::CampaignLocator{
         std::string(localUserId), std::filesystem::path(*path).stem().string(), -1};
   } else {
-    loaded.campaign = world::decodeCampaignText(readFile(*path));
+    loaded.campaign = world::decodeCampaignText(readTextFile(*path));
   }
   loaded.locator = loaded.campaign.locator.value_or(world::CampaignLocator{
       std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
@@ -168,7 +155,7 @@ int runSimulate(Args args) {
   sim::SimulationSetup setup;
   if (o.replay) {
     try {
-      replay = sim::parseReplay(readFile(*o.replay));
+      replay = sim::parseReplay(readTextFile(*o.replay));
     } catch (...) {
       core::rethrowWithContext("could not read the replay " + *o.replay);
     }
@@ -179,7 +166,7 @@ int runSimulate(Args args) {
     if (o.save) {
       try {
         setup.startingSave = std::make_shared<const nlohmann::json>(
-            world::parseJsonText(readFile(*o.save), "the save"));
+            world::parseJsonText(readTextFile(*o.save), "the save"));
       } catch (...) {
         core::rethrowWithContext("could not read the save " + *o.save);
       }
@@ -205,7 +192,7 @@ int runSimulate(Args args) {
   } else {
     std::vector<sim::ScriptEvent> events;
     try {
-      events = sim::parseInputScript(readFile(*o.input));
+      events = sim::parseInputScript(readTextFile(*o.input));
     } catch (...) {
       core::rethrowWithContext("could not read the input script " + *o.input);
     }
