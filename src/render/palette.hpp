@@ -46,7 +46,7 @@ private:
   std::vector<NamedColour> colours_;
 };
 
-// Palette name → palette name (swops) or → two-tone name (ZX maps), in listed order.
+// Palette name → palette name (swops) or → two-tone name (two-tone maps), in listed order.
 using NameMap = std::vector<std::pair<std::string, std::string>>;
 
 const Palette& tessarelPalette();

@@ -149,21 +149,21 @@ std::vector<InputPreset> buildPresets() {
     b.keys(away, {"Q", "9"}).keys(jump, {" ", "M", "N", "B", "Alt"});
     b.keys(carry, {" ", "Enter", "L", "K", "J"}).keys(fire, {"Shift", "Z", "X", "C", "V"});
     b.keys(swop, {"S", "D", "F", "G"}).keys(hold, {"H"});
-    p.push_back({"ZX Spec", "Closely matches the ZX Spectrum original game's keys",
+    p.push_back({"Retro", "Q, A, O and P to move, with long rows of jump, carry and fire keys",
                  mergeAssignments({keyboard, pad, b.layer})});
   }
   {
     LayerBuilder b;
     b.keys(carry, {"F3", "F5"}).keys(fire, {" "}).keys(jump, {"F5"}).keys(swop, {"F1"});
     b.keys(hold, {"H"});
-    p.push_back({"Amiga", "Closely matches Amiga version keys - heavy on the F-keys",
+    p.push_back({"F-Keys", "Heavy on the F-keys",
                  mergeAssignments({keyboard, pad, b.layer})});
   }
   {
     LayerBuilder b;
     b.keys(menuOpenOrExit, {"`", "Tab"});
     p.push_back(
-        {"MAME", "Arcade-style control panels",
+        {"Arcade", "Arcade-style control panels",
          mergeAssignments({empty(), keyboard, b.layer, arcadePlayerOne(), arcadePlayerTwo()})});
   }
   {

@@ -310,10 +310,10 @@ std::string_view toName(SpriteSet v) { return nameOf(v); }
 
 const std::vector<EmulatedResolutionInfo>& emulatedResolutions() {
   static const std::vector<EmulatedResolutionInfo> table{
-      {EmulatedResolution::amigaHiResPal, "amigaHiResPal", "Amiga Hi-Res PAL", 640, 512},
-      {EmulatedResolution::classicMac, "classicMac", "Classic Mac", 512, 384},
-      {EmulatedResolution::amigaLowResPal, "amigaLowResPal", "Amiga Lo-Res PAL", 320, 256},
-      {EmulatedResolution::zxSpectrum, "zxSpectrum", "ZX Spectrum", 256, 192},
+      {EmulatedResolution::amigaHiResPal, "amigaHiResPal", "Hi-Res PAL", 640, 512},
+      {EmulatedResolution::classicMac, "classicMac", "Classic Desktop", 512, 384},
+      {EmulatedResolution::amigaLowResPal, "amigaLowResPal", "Lo-Res PAL", 320, 256},
+      {EmulatedResolution::zxSpectrum, "zxSpectrum", "8-Bit", 256, 192},
       {EmulatedResolution::handheld, "handheld", "Handheld", 256, 141},
   };
   return table;

@@ -93,7 +93,7 @@ std::vector<Change> with(std::vector<Change> a, const std::vector<Change>& b) {
 
 TEST(InputPresets, OthersDifferFromDefaultOnlyWhereDocumented) {
   const std::vector<PresetCase> cases{
-      {"ZX Spec", with({{jump, Keys{" ", "M", "N", "B", "Alt", "`", "\\"}, {}},
+      {"Retro", with({{jump, Keys{" ", "M", "N", "B", "Alt", "`", "\\"}, {}},
                         {fire, Keys{"Shift", "Z", "X", "C", "V"}, {}},
                         {carry, Keys{" ", "Enter", "L", "K", "J", "`", "\\"}, {}},
                         {swop, Keys{"S", "D", "F", "G"}, {}},
@@ -107,13 +107,13 @@ TEST(InputPresets, OthersDifferFromDefaultOnlyWhereDocumented) {
                         {left, Keys{"O", "6", "ArrowLeft"}, {}},
                         {right, Keys{"P", "7", "ArrowRight"}, {}}},
                        noLookKeys())},
-      {"Amiga", with({{jump, Keys{"F5", "`", "Z", "\\"}, {}},
+      {"F-Keys", with({{jump, Keys{"F5", "`", "Z", "\\"}, {}},
                       {fire, Keys{" ", "D"}, {}},
                       {carry, Keys{"F3", "F5", "Shift", "`", "Z", "\\"}, {}},
                       {swop, Keys{"F1", "Enter"}, {}},
                       {hold, Keys{"H", "P"}, {}}},
                      noLookKeys())},
-      {"MAME",
+      {"Arcade",
        {{jump, Keys{"Control", "Shift", "\\"}, {}},
         {fire, Keys{" "}, {}},
         {carry, Keys{"Alt", "Shift", "\\"}, {}},
@@ -208,7 +208,7 @@ TEST(InputPresets, OthersDifferFromDefaultOnlyWhereDocumented) {
   for (const auto& p : inputAssignmentPresets()) {
     names.push_back(p.name);
   }
-  EXPECT_THAT(names, ::testing::ElementsAre("Default", "ZX Spec", "Amiga", "MAME", "WASD",
+  EXPECT_THAT(names, ::testing::ElementsAre("Default", "Retro", "F-Keys", "Arcade", "WASD",
                                             "\xF0\x9F\x95\xB9 8b kbd", "\xF0\x9F\x95\xB9 8b U2c"));
 }
 
@@ -232,8 +232,8 @@ TEST(InputAssignmentMerge, LaterLayersTakeInputsAwayFromEarlierOnes) {
 
 TEST(InputPresets, RecognisesTheStoredAssignment) {
   EXPECT_EQ(currentPresetName(std::nullopt), "Default");
-  EXPECT_EQ(currentPresetName(findPreset("ZX Spec")->assignment), "ZX Spec");
-  auto custom = findPreset("ZX Spec")->assignment;
+  EXPECT_EQ(currentPresetName(findPreset("Retro")->assignment), "Retro");
+  auto custom = findPreset("Retro")->assignment;
   custom[hold].keys = {"H", "Y"};
   EXPECT_EQ(currentPresetName(custom), std::nullopt);
   // Order matters: the same keys in another order are not the preset.
@@ -276,7 +276,7 @@ TEST(InputAssigning, FinishingReplacesOnlyTheAssignedAction) {
   EXPECT_EQ(l.axes.y, (Buttons{1}));
 
   // Nothing collected: nothing changes.
-  const auto zx = findPreset("ZX Spec")->assignment;
+  const auto zx = findPreset("Retro")->assignment;
   EXPECT_EQ(finishAssigning(zx, startAssigning(fire)), zx);
 }
 

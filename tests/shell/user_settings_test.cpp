@@ -205,8 +205,8 @@ TEST(UserSettingsJson, KeepsOnlyStoredFieldsAndReadsThemBack) {
 TEST(InputAssigningActions, CollectFinishAndApplyPresets) {
   auto store = makeStore();
   const auto preset = [&] { return currentPresetName(settingsOf(*store).inputAssignment); };
-  store->dispatch(keyAssignmentPresetApplied("ZX Spec"));
-  EXPECT_EQ(preset(), "ZX Spec");
+  store->dispatch(keyAssignmentPresetApplied("Retro"));
+  EXPECT_EQ(preset(), "Retro");
 
   store->dispatch(assignInputStart(InputAction::fire));
   store->dispatch(inputAddedDuringAssignment({InputTap::Type::key, "Y", 0}));
