@@ -3,6 +3,7 @@
 #include "core/error.hpp"
 #include "world/item_json.hpp"
 #include "world/item_sets.hpp"
+#include "world/room_json_fields.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -245,27 +246,11 @@ void forEachItemStandingOn(Room& room, const Item& item, const std::function<voi
 // ---- JSON
 
 nlohmann::ordered_json inPlayRoomToJson(const Room& room) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["id"] = room.id;
-  out["planet"] = room.planet;
-  out["color"] = {{"hue", room.color.hue}, {"shade", room.color.shade}};
-  if (room.height) {
-    out["height"] = numberToJson(*room.height);
-  }
-  if (!room.meta.is_null()) {
-    out["meta"] = room.meta;
-  }
-  if (room.roomJson) {
-    out["roomJson"] = roomToJson(*room.roomJson);
-  }
   nlohmann::ordered_json items = nlohmann::ordered_json::object();
   for (const Item& item : room.items) {
     items[item.id] = inPlayItemToJson(item);
   }
-  out["items"] = std::move(items);
-  out["roomTime"] = numberToJson(room.roomTime);
-  out["progression"] = numberToJson(room.progression);
-  return out;
+  return roomJsonWithItems(room, std::move(items));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "world/hashes.hpp"
 #include "world/item_json.hpp"
 #include "world/item_tables.hpp"
+#include "world/room_json_fields.hpp"
 
 #include <algorithm>
 #include <array>
@@ -365,28 +366,12 @@ void appendSavedRoomText(std::string& out, const Room& room) {
 } // namespace
 
 json savedRoomToJson(const Room& room) {
-  json out = json::object();
-  out["id"] = room.id;
-  out["planet"] = room.planet;
-  out["color"] = {{"hue", room.color.hue}, {"shade", room.color.shade}};
-  if (room.height) {
-    out["height"] = numberToJson(*room.height);
-  }
-  if (!room.meta.is_null()) {
-    out["meta"] = room.meta;
-  }
-  if (room.roomJson) {
-    out["roomJson"] = roomToJson(*room.roomJson);
-  }
   json items = json::array();
   items.get_ref<json::array_t&>().reserve(room.items.size());
   for (const Item& item : room.items) {
     items.push_back(inPlayItemToJson(item));
   }
-  out["items"] = std::move(items);
-  out["roomTime"] = numberToJson(room.roomTime);
-  out["progression"] = numberToJson(room.progression);
-  return out;
+  return roomJsonWithItems(room, std::move(items));
 }
 
 Room savedRoomFromJson(const json& saved) {
