@@ -21,6 +21,9 @@
 namespace vrw::shell {
 class InputStateTracker;
 }
+namespace vrw::mechanics {
+class PlayHost;
+}
 
 namespace vrw::world {
 
@@ -72,6 +75,7 @@ struct GameState {
   // Not saved.
   std::optional<CameraTransition> cameraTransition;
   shell::InputStateTracker* inputStateTracker = nullptr;
+  mechanics::PlayHost* host = nullptr; // the campaign, store and saving behind play
 };
 
 // ---- reading the record

@@ -583,6 +583,7 @@ void restoreSavedGame(const json& savedGame, GameState& into) {
   }
   GameState restored;
   restored.inputStateTracker = into.inputStateTracker;
+  restored.host = into.host;
   restored.characterRooms = roomsFromJson(*saved);
   const json* current = memberOf(*saved, "currentCharacterName");
   if (!current || !current->is_string()) {

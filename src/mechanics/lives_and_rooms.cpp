@@ -1,0 +1,19 @@
+#include "mechanics/lives_and_rooms.hpp"
+
+#include "core/error.hpp"
+
+namespace vrw::mechanics {
+
+bool isRecentlyDead(const world::Item&) { return false; }
+void killPlayable(const TouchEvent&) {}
+void loseLife(world::GameState&, world::Item&) {}
+void resetPlayable(world::GameState&, world::Item&) {}
+world::Room& changeCharacterRoom(world::GameState&, std::string_view, RoomChangeType,
+                                 const world::Item*, world::Item*) {
+  throw core::Error("room changes are not built yet");
+}
+void reachFreedom(world::GameState&, world::Room&, world::Item&) {}
+void acceptReincarnation(world::GameState&) {}
+void addLivesAndRoomsMechanics(MechanicTable&) {}
+
+} // namespace vrw::mechanics

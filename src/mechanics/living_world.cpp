@@ -1,0 +1,29 @@
+#include "mechanics/living_world.hpp"
+
+#include "mechanics/controls.hpp"
+#include "mechanics/lives_and_rooms.hpp"
+#include "mechanics/monsters.hpp"
+#include "mechanics/playable_control.hpp"
+#include "mechanics/touch_handlers.hpp"
+
+namespace vrw::mechanics {
+
+void addLivingWorldMechanics(MechanicTable& table) {
+  addTouchMechanics(table);
+  addMonsterMechanics(table);
+  addLivesAndRoomsMechanics(table);
+  addControlMechanics(table);
+}
+
+MechanicTable gameMechanicTable() {
+  MechanicTable table = standardMechanicTable();
+  addPlayableMechanics(table);
+  addLivingWorldMechanics(table);
+  return table;
+}
+
+void connectHost(PlayHost& host) {
+  host.castLampBeams = [](world::Room& room, world::Item& lamp) { updateLightBeams(room, lamp); };
+}
+
+} // namespace vrw::mechanics
