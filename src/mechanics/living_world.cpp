@@ -13,6 +13,17 @@ void addLivingWorldMechanics(MechanicTable& table) {
   addMonsterMechanics(table);
   addLivesAndRoomsMechanics(table);
   addControlMechanics(table);
+  // Joining moves the two with touches, and every swop is saved.
+  table.hooks.swopInput = [](world::GameState& gameState) {
+    SwopServices services;
+    services.onTouch = TouchHandler(&dispatchTouch);
+    services.saveGame = [](const world::GameState& g) {
+      if (const PlayHost* host = hostOf(g)) {
+        host->saveGame(g);
+      }
+    };
+    swopInput(gameState, services);
+  };
 }
 
 MechanicTable gameMechanicTable() {

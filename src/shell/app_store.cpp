@@ -46,7 +46,11 @@ bool isLoading(const AppState& state) {
 }
 
 std::unique_ptr<Store> createAppStore(const StartParameters& start) {
-  auto store = std::make_unique<Store>(initialAppState(start));
+  return createAppStore(start, initialAppState(start));
+}
+
+std::unique_ptr<Store> createAppStore(const StartParameters& start, AppState initial) {
+  auto store = std::make_unique<Store>(std::move(initial));
   addUserSettingsReducers(*store, start);
   addUpscaleReducers(*store);
   addSpritesheetOverrideReducers(*store);

@@ -15,6 +15,8 @@
 namespace vrw::shell {
 
 std::unique_ptr<Store> createAppStore(const StartParameters& start);
+// The same store starting from a given state (the headless game starts with its settings).
+std::unique_ptr<Store> createAppStore(const StartParameters& start, AppState initial);
 
 // Continues or starts the game the command line names, else continues the campaign saved last.
 // Call once the saved games are restored. A save that cannot be read is logged and skipped.

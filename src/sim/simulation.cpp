@@ -2,8 +2,10 @@
 
 #include "core/error.hpp"
 #include "mechanics/frame_driver.hpp"
-#include "mechanics/playable_control.hpp"
+#include "mechanics/living_world.hpp"
+#include "shell/app_store.hpp"
 #include "shell/game_slices.hpp"
+#include "shell/start_parameters.hpp"
 #include "sim/state_hash.hpp"
 #include "world/item.hpp"
 #include "world/room_structure.hpp"
@@ -36,26 +38,42 @@ world::RoomLoadInputs newGameInputs(const shell::EffectiveSettings& settings) {
 
 std::string nameOf(world::CharacterName c) { return std::string(world::itemTypeName(c)); }
 
-} // namespace
-
-mechanics::MechanicTable simulationMechanicTable() {
-  mechanics::MechanicTable table = mechanics::standardMechanicTable();
-  mechanics::addPlayableMechanics(table);
-  return table;
+std::unique_ptr<shell::Store> storeWithSettings(const shell::UserSettings& settings) {
+  const shell::StartParameters start;
+  shell::AppState state = shell::initialAppState(start);
+  state.userSettings = std::make_shared<const shell::UserSettingsSlice>(
+      shell::UserSettingsSlice{settings, std::nullopt});
+  return shell::createAppStore(start, std::move(state));
 }
 
+} // namespace
+
+mechanics::MechanicTable simulationMechanicTable() { return mechanics::gameMechanicTable(); }
+
 Simulation::Simulation(const world::Campaign& campaign, SimulationSetup setup)
-    : setup_(std::move(setup)), physics_(simulationMechanicTable()) {
+    : setup_(std::move(setup)), store_(storeWithSettings(setup_.settings)),
+      saver_(*store_, false, [] { return 0.0; }), host_(campaign, *store_, &saver_),
+      physics_(simulationMechanicTable()) {
+  mechanics::connectHost(host_);
   const shell::EffectiveSettings settings = shell::effectiveSettings(setup_.settings, deviceType);
   gameSpeed_ = settings.gameSpeed;
   tracker_.setSettings(shell::inputStateSettings(setup_.settings, deviceType));
+  store_->dispatch(shell::gameStarted(setup_.locator));
   if (setup_.startingSave) {
     world::restoreSavedGame(*setup_.startingSave, gameState_);
+    if (setup_.startingSave->contains("gameInPlay")) {
+      shell::restoreProgressFromSave(*store_, *setup_.startingSave);
+    }
   } else {
     startNewGame(campaign, settings);
   }
   chooseCharacter();
   gameState_.inputStateTracker = &tracker_;
+  mechanics::attachHost(gameState_, &host_);
+  store_->listen(shell::ActionMatch::type(shell::actionTypes::lostAllLives),
+                 [this](const shell::Action&, shell::Store&) { allLivesLost_ = true; });
+  store_->listen(shell::ActionMatch::type(shell::actionTypes::gameOver),
+                 [this](const shell::Action&, shell::Store&) { gameOver_ = true; });
 }
 
 void Simulation::startNewGame(const world::Campaign& campaign,
@@ -64,8 +82,9 @@ void Simulation::startNewGame(const world::Campaign& campaign,
   if (found == campaign.rooms.end()) {
     throw core::Error("no room " + setup_.roomId + " in the campaign");
   }
-  auto room =
-      std::make_shared<world::Room>(world::loadRoom(found->second, newGameInputs(settings)));
+  world::RoomLoadInputs inputs = newGameInputs(settings);
+  inputs.castLampBeams = host_.castLampBeams;
+  auto room = std::make_shared<world::Room>(world::loadRoom(found->second, inputs));
   for (world::CharacterName c : {ItemType::quib, ItemType::dorl}) {
     if (const world::Item* playable = room->items.find(world::itemTypeName(c))) {
       gameState_.characterRooms[c] = room;
@@ -106,15 +125,23 @@ void Simulation::frame(const shell::InputSnapshot& input, double elapsedMs) {
     tracker_.update(input);
     tracker_.runSubscriptions();
     mechanics::advanceFrame(physics_, gameState_, {elapsedMs, gameSpeed_});
+    endGameIfAllLivesLost();
   } catch (...) {
     core::rethrowWithContext("frame " + std::to_string(frames_) + " failed");
   }
 }
 
+void Simulation::endGameIfAllLivesLost() {
+  // The game would offer the reincarnation point here; a headless run declines it.
+  if (!allLivesLost_ || gameOver_) {
+    return;
+  }
+  allLivesLost_ = false;
+  store_->dispatch(shell::gameOver(progress().reincarnationPoint != nullptr));
+}
+
 nlohmann::json Simulation::savedGame() const {
-  shell::ProgressRecord progress;
-  progress.campaignLocator = setup_.locator;
-  return world::buildSave(gameState_, shell::progressToJson(progress), 0);
+  return world::buildSave(gameState_, shell::progressToJson(progress()), 0);
 }
 
 std::uint64_t Simulation::stateHash() const { return fnv1a64(savedGame().dump()); }

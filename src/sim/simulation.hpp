@@ -1,8 +1,14 @@
 #pragma once
 
-// The game without a window: one room of a campaign played from given input snapshots, frame
-// by frame, exactly as the game loop plays it, with the saved-game record and its hash at hand.
+// The game without a window: a campaign played from given input snapshots, frame by frame,
+// exactly as the game loop plays it, starting in one room and following the characters from
+// room to room, with the saved-game record and its hash at hand. The store behind it is the
+// game's own (progress, saves, the events of play) without persistence. There are no dialogs:
+// when every life is lost the game is over, declining any reincarnation point.
+#include "mechanics/play_host.hpp"
 #include "mechanics/room_step.hpp"
+#include "shell/save_game.hpp"
+#include "shell/store.hpp"
 #include "shell/input_state.hpp"
 #include "shell/user_settings.hpp"
 #include "world/game_state.hpp"
@@ -55,15 +61,26 @@ public:
   nlohmann::json savedGame() const;
   std::uint64_t stateHash() const;
 
+  shell::Store& store() { return *store_; }
+  const shell::ProgressRecord& progress() const { return host_.progress(); }
+  // Whether the game has ended (every character out of lives or free).
+  bool gameOver() const { return gameOver_; }
+
 private:
   void startNewGame(const world::Campaign& campaign, const shell::EffectiveSettings& settings);
   void chooseCharacter();
+  void endGameIfAllLivesLost();
 
   SimulationSetup setup_;
   double gameSpeed_;
+  std::unique_ptr<shell::Store> store_;
+  shell::GameSaver saver_;
+  mechanics::PlayHost host_;
   shell::InputStateTracker tracker_;
   mechanics::Physics physics_;
   world::GameState gameState_;
+  bool allLivesLost_ = false;
+  bool gameOver_ = false;
   world::CharacterName startingCharacter_ = world::ItemType::quib;
   int frames_ = 0;
 };
