@@ -78,6 +78,14 @@ Simulation::Simulation(const world::Campaign& campaign, SimulationSetup setup)
 
 void Simulation::startNewGame(const world::Campaign& campaign,
                               const shell::EffectiveSettings& settings) {
+  if (setup_.roomId.empty()) {
+    world::GameStartOptions options;
+    options.playAsDorl = setup_.as == ItemType::dorl;
+    options.roomLoadSettings = newGameInputs(settings).settings;
+    options.castLampBeams = host_.castLampBeams;
+    world::createGameState(campaign, nullptr, nullptr, gameState_, options);
+    return;
+  }
   const auto found = campaign.rooms.find(setup_.roomId);
   if (found == campaign.rooms.end()) {
     throw core::Error("no room " + setup_.roomId + " in the campaign");

@@ -26,6 +26,8 @@ inline constexpr double defaultFrameMs = 16.667;
 
 struct SimulationSetup {
   world::CampaignLocator locator; // goes into the progress record of the saved game
+  // The room whose starts place Quib and Dorl; empty (without a save): the campaign's new game
+  // from its starting rooms.
   std::string roomId;
   // Absent: Quib when the room has his start, else Dorl; from a save, the one it plays.
   std::optional<world::CharacterName> as;
@@ -42,7 +44,7 @@ class Simulation {
 public:
   // The room is loaded as for a new game, so the starts in it place Quib and Dorl. Fails with
   // "no room <id> in the campaign" or when the character has no start in the room (or, from a
-  // save, no room).
+  // save, no room). The campaign must outlive the simulation.
   Simulation(const world::Campaign& campaign, SimulationSetup setup);
   Simulation(const Simulation&) = delete;
   Simulation& operator=(const Simulation&) = delete;

@@ -26,7 +26,8 @@ namespace {
 
 constexpr std::string_view builtinCampaignPath = "/assets/campaign.json";
 constexpr std::string_view usage =
-    "usage: varrowind simulate [--campaign FILE|DIR] --room ID|--save FILE [--as quib|dorl]\n"
+    "usage: varrowind simulate [--campaign FILE|DIR] --room ID|--save FILE|--new-game\n"
+    "                          [--as quib|dorl]\n"
     "                          --input SCRIPT --frames N [--frame-ms 16.667]\n"
     "                          [--dump FILE] [--trace FILE] [--record FILE]\n"
     "       varrowind simulate [--campaign FILE|DIR] --replay FILE [--frames N]\n"
@@ -69,6 +70,7 @@ struct Options {
   std::optional<std::string> campaign, room, save, as, input, replay, dump, trace, record;
   std::optional<int> frames;
   std::optional<double> frameMs;
+  bool newGame = false;
 };
 
 double positiveNumber(std::string_view text, std::string_view option) {
@@ -97,6 +99,10 @@ Options parseOptions(Args args) {
       {"--dump", &o.dump},         {"--trace", &o.trace}, {"--record", &o.record}};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    if (arg == "--new-game") {
+      o.newGame = true;
+      continue;
+    }
     if (i + 1 >= args.size()) {
       throw core::Error(std::string(arg) + ": unknown or missing its value\n" + std::string(usage));
     }
@@ -114,13 +120,14 @@ Options parseOptions(Args args) {
   if (o.input.has_value() == o.replay.has_value()) {
     throw core::Error("give either --input SCRIPT or --replay FILE\n" + std::string(usage));
   }
-  if (o.input && (o.room.has_value() == o.save.has_value() || !o.frames)) {
-    throw core::Error("a scripted run needs --frames and either --room or --save\n" +
+  const int starts = int(o.room.has_value()) + int(o.save.has_value()) + int(o.newGame);
+  if (o.input && (starts != 1 || !o.frames)) {
+    throw core::Error("a scripted run needs --frames and one of --room, --save and --new-game\n" +
                       std::string(usage));
   }
-  if (o.replay && (o.room || o.save || o.as || o.frameMs)) {
+  if (o.replay && (starts != 0 || o.as || o.frameMs)) {
     throw core::Error("a replay says its room, start, character and frame times itself: leave "
-                      "out --room, --save, --as and --frame-ms");
+                      "out --room, --save, --new-game, --as and --frame-ms");
   }
   return o;
 }

@@ -1,0 +1,89 @@
+#include "campaign_compiler/campaign_sources.hpp"
+#include "mechanics/living_world.hpp"
+#include "mechanics/play_host.hpp"
+#include "mechanics/room_step.hpp"
+#include "shell/app_store.hpp"
+#include "shell/game_slices.hpp"
+#include "shell/save_game.hpp"
+#include "shell/start_parameters.hpp"
+#include "shell/store.hpp"
+#include "world/game_state.hpp"
+#include "world/room_format.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using namespace vrw;
+
+// Twelve monsters of six patterns roaming a fenced room, a lamp whose beam three mirrors turn,
+// Quib and Dorl standing by: the busiest kind of room the living world makes.
+constexpr const char* livingRoom = R"(room living
+planet roduvidodi
+color yellow basic
+asks How long does a step of a lively room take?
+key a monster which=dalek movement=patrol-randomly-diagonal activated=on
+key b monster which=helicopterBug movement=patrol-randomly-xy8 activated=on
+key c monster which=skiHead movement=back-forth activated=on startDirection=left
+key d monster which=turtle movement=clockwise activated=on startDirection=away
+key e monster which=cyberman movement=towards-on-shortest-axis-xy4 activated=on
+key f monster which=emperor movement=towards-analogue activated=on
+key L lamp direction=left
+key / mirror orientation=awayLeft
+key \ mirror orientation=awayRight
+key % mirror orientation=awayLeft
+plan
+##############
+#\..........%#
+#............#
+#..a..b..c...#
+#............#
+#..d..e..f...#
+#............#
+#/.........L.#
+#............#
+#..a..b..c...#
+#............#
+#..d..e..f...#
+#.....Q..R...#
+##############
+)";
+
+struct LivingRoom {
+  world::Campaign campaign;
+  std::unique_ptr<shell::Store> store = shell::createAppStore(shell::StartParameters{});
+  mechanics::PlayHost host;
+  mechanics::Physics physics{mechanics::gameMechanicTable()};
+  world::GameState gameState;
+
+  LivingRoom()
+      : campaign(world::campaignFromJson(campaign::compileCampaign({{"living.room", livingRoom}}))),
+        host(campaign, *store) {
+    campaign.locator = world::CampaignLocator{"@@local", "bench", -1};
+    store->dispatch(shell::gameStarted(*campaign.locator));
+    mechanics::connectHost(host);
+    world::GameStartOptions options;
+    options.castLampBeams = host.castLampBeams;
+    gameState.host = &host;
+    world::createGameState(campaign, nullptr, nullptr, gameState, options);
+    // Past the first landings, with the monsters under way.
+    for (int i = 0; i < 100; ++i) {
+      mechanics::roomStep(physics, gameState, mechanics::maxStepMs);
+    }
+  }
+};
+
+void roomStepOfALivingRoom(benchmark::State& state) {
+  LivingRoom living;
+  for (auto _ : state) {
+    mechanics::roomStep(living.physics, living.gameState, mechanics::maxStepMs);
+  }
+  const world::Room* room = world::currentRoom(living.gameState);
+  state.counters["items"] = room ? static_cast<double>(room->items.size()) : 0;
+}
+BENCHMARK(roomStepOfALivingRoom)->Unit(benchmark::kMicrosecond);
+
+} // namespace
