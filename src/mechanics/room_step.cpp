@@ -396,6 +396,10 @@ void roomStep(Physics& physics, world::GameState& gameState, double stepMs) {
   // Expired items leave before the snapshot: the boxes are the same either way, and every item
   // of the snapshot is then in the room when the items start to act.
   removeExpired(gameState, room, table, buffers);
+  // A death that ran out may have rebuilt the room or moved play elsewhere.
+  if (gameState.characterRooms[gameState.currentCharacterName] != held) {
+    return;
+  }
   snapshotBoxes(room, buffers.snapshot, buffers.snapshotTaken.unchanged(room));
   buffers.snapshotTaken.note(held);
 

@@ -31,6 +31,7 @@ struct Scenario {
   std::string room; // empty when it starts from <name>.save.json
   int frames = 0;
   std::function<void(world::GameState&)> check; // what must be true at the end
+  std::function<void(world::GameState&)> prepare{}; // changes to the start, if any
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -103,6 +104,9 @@ std::unique_ptr<Simulation> runScenario(const Scenario& s) {
         nlohmann::json::parse(readFixture(s.name + ".save.json")));
   }
   auto simulation = std::make_unique<Simulation>(testing::fixtureCampaign(), setup);
+  if (s.prepare) {
+    s.prepare(simulation->gameState());
+  }
   ScriptInput script(parseInputScript(readFixture(s.name + ".script")));
   runScript(*simulation, script, s.frames, defaultFrameMs);
   return simulation;
