@@ -10,6 +10,9 @@
 #include "world/item.hpp"
 #include "world/room.hpp"
 
+#include <string>
+#include <vector>
+
 namespace vrw::mechanics {
 
 // The touch dispatcher: every move of play passes it to the resolver.
@@ -22,6 +25,10 @@ void vanishHushPuppies(world::Room& room, world::GameState& gameState);
 
 // A playable takes a pickup (touching it, standing on it, or the pickup landing on it).
 void collectPickup(const TouchEvent& event);
+// The rising text a pickup leaves: id "floatingText-" and the source's id, over its centre,
+// for 3000 ms. A text of the same id is replaced.
+world::Item& addFloatingText(world::Room& room, const world::Item& source,
+                             std::vector<std::string> lines);
 
 // Every playable, every step: stepping on an active teleporter with jump, the 720 ms out and
 // in phases, the room change between them.

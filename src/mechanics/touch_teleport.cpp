@@ -1,0 +1,88 @@
+#include "mechanics/touch_handlers.hpp"
+
+#include "mechanics/lives_and_rooms.hpp"
+#include "mechanics/play_host.hpp"
+#include "mechanics/playable_support.hpp"
+#include "mechanics/standing.hpp"
+#include "world/item_sets.hpp"
+
+#include <string>
+
+namespace vrw::mechanics {
+
+using world::Item;
+using world::Room;
+
+namespace {
+
+constexpr double teleportPhaseMs = 720;
+
+const world::TeleporterConfig* teleporterOf(const Item& item) {
+  if (const auto* state = item.stateIf<world::TeleporterState>()) {
+    return state;
+  }
+  return item.configIf<world::TeleporterConfig>();
+}
+
+} // namespace
+
+bool isActiveTeleporter(const Item& item, const world::GameState& gameState) {
+  if (!world::isTeleporter(item)) {
+    return false;
+  }
+  const world::TeleporterConfig* t = teleporterOf(item);
+  if (!t || !t->activatedOnStoreValue) {
+    return true;
+  }
+  // Without a host there is no progress to read: such a pad stays off.
+  const PlayHost* host = hostOf(gameState);
+  return host && host->progressFlag(*t->activatedOnStoreValue);
+}
+
+void teleportingMechanic(Item& item, StepContext& ctx, MechanicResults&) {
+  auto* p = world::playableState(item);
+  if (!p) {
+    return;
+  }
+  Room& room = ctx.room;
+  Item* pad = supportOf(ctx, item);
+  const bool onActivePad = pad && isActiveTeleporter(*pad, ctx.gameState);
+
+  if (!p->teleporting) {
+    const bool jump = playable::isCurrentCharacter(item, ctx.gameState) &&
+                      playable::isDown(ctx.gameState, shell::InputAction::jump);
+    if (jump && onActivePad) {
+      const world::TeleporterConfig* t = teleporterOf(*pad);
+      p->teleporting =
+          world::Teleporting{"out", t && t->toRoom ? *t->toRoom : room.id, room.roomTime};
+    }
+    return;
+  }
+
+  world::Teleporting& teleporting = *p->teleporting;
+  if (teleporting.phase == "out") {
+    if (!onActivePad) {
+      p->teleporting.reset(); // stepped off, or the pad went dark
+      return;
+    }
+    if (room.roomTime - teleporting.startRoomTime < teleportPhaseMs) {
+      return;
+    }
+    const std::string destination = teleporting.otherRoom.value_or(room.id);
+    teleporting = world::Teleporting{"in", room.id, room.roomTime};
+    const std::string id = item.id;
+    Room& arrived =
+        changeCharacterRoom(ctx.gameState, destination, RoomChangeType::teleport, pad, &item);
+    if (Item* there = arrived.items.find(id)) {
+      if (auto* q = world::playableState(*there); q && q->teleporting) {
+        q->teleporting->startRoomTime = arrived.roomTime;
+      }
+    }
+    return;
+  }
+  if (room.roomTime - teleporting.startRoomTime >= teleportPhaseMs) {
+    p->teleporting.reset();
+  }
+}
+
+} // namespace vrw::mechanics
