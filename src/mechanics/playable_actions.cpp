@@ -94,7 +94,7 @@ void makeTrailParticle(Room& room, const Item& maker, double stepMs, double rate
   Item particle;
   particle.id = particleId(room, maker);
   particle.type = ItemType::particle;
-  particle.config = world::ParticleConfig{maker.type};
+  particle.config = world::ParticleConfig{std::string(world::itemTypeName(maker.type))};
   particle.state = world::initialState(particle.type, particle.id, particle.config,
                                        world::boxFromPositionAndSize(position, {}));
   particle.hash = world::positionHash(position, {room.roomTime});

@@ -1,5 +1,7 @@
 #include "mechanics/playable_control.hpp"
 
+#include "mechanics/touch_handlers.hpp"
+
 #include "mechanics/playable_support.hpp"
 #include "mechanics/speeds.hpp"
 #include "mechanics/standing.hpp"
@@ -54,18 +56,9 @@ Xyz wantedDirection(const Item& item, const world::PlayableState& p,
   return d;
 }
 
-bool isActiveTeleporter(const Item& item) {
-  if (!world::isTeleporter(item)) {
-    return false;
-  }
-  // Teleporters switched on by the game's progress read as off until that progress is
-  // reachable from the mechanics.
-  const auto* c = item.configIf<world::TeleporterConfig>();
-  return !(c && c->activatedOnStoreValue);
-}
-
-bool canBeJumpedFrom(const Item& support) {
-  if (isActiveTeleporter(support)) {
+// A working teleporter pad takes the jump input for itself.
+bool canBeJumpedFrom(const Item& support, const world::GameState& gameState) {
+  if (isActiveTeleporter(support, gameState)) {
     return false;
   }
   if (const auto* pickup = support.configIf<world::PickupConfig>();
@@ -77,12 +70,12 @@ bool canBeJumpedFrom(const Item& support) {
 
 // Whether the character still rests over something it could jump from, though it has not
 // risen: a ceiling just above holds the jump back.
-bool stillOverJumpableSupport(const Item& item, Room& room) {
+bool stillOverJumpableSupport(const Item& item, Room& room, const world::GameState& gameState) {
   const world::Box& b = item.state.box;
   const world::Box probe{b.x, b.y, b.z - 0.1, 12, 12, 0.1};
   const bool shielded = hasShield(item);
   return world::spatialIndexOf(room).forEachCandidate(probe, &item, [&](const Item& other) {
-    return world::boxesOverlap(probe, other.state.box) && canBeJumpedFrom(other) &&
+    return world::boxesOverlap(probe, other.state.box) && canBeJumpedFrom(other, gameState) &&
            world::isSolid(other, item) && (shielded || !world::isDeadly(other));
   });
 }
@@ -262,14 +255,14 @@ void jumpingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
   const bool fromSpring = support && support->type == ItemType::spring;
 
   if (jumpDown && p->jumped && bottom == p->jumpStartZ && item.state.vels.gravity.z > 0 &&
-      stillOverJumpableSupport(item, room)) {
+      stillOverJumpableSupport(item, room, ctx.gameState)) {
     const bool big = dorl && dorl->isBigJump;
     out.push_back(MechanicResult::vel(
         VelChannel::gravity, {0, 0, jumpSpeedFor(big ? ItemType::quib : item.type, fromSpring)}));
     return;
   }
 
-  if (p->action == "death" || !jumpDown || !support || !canBeJumpedFrom(*support)) {
+  if (p->action == "death" || !jumpDown || !support || !canBeJumpedFrom(*support, ctx.gameState)) {
     if (item.state.standingOnItemId) {
       p->jumped = false;
       if (dorl) {

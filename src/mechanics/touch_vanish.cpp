@@ -122,7 +122,7 @@ void crownSparkle(StepContext& ctx, Item& crown) {
   particle.id = particleId(room, crown);
   particle.type = ItemType::particle;
   // The crown's own type stands for its sparkles.
-  particle.config = world::ParticleConfig{crown.type};
+  particle.config = world::ParticleConfig{"crown"};
   particle.state = world::initialState(particle.type, particle.id, particle.config,
                                        world::boxFromPositionAndSize(position, {}));
   particle.hash = world::positionHash(position, {room.roomTime});

@@ -305,7 +305,7 @@ struct LightBeamConfig {
 };
 
 struct ParticleConfig {
-  ItemType forCharacter = ItemType::quib;
+  std::string forCharacter = "quib"; // "quib", "dorl" or "crown": whose trail or sparkle
   bool operator==(const ParticleConfig&) const = default;
 };
 

@@ -203,7 +203,7 @@ TEST(PlayableTrails, FastStepsAndBigJumpsLeaveShortLivedParticles) {
     for (const Item& item : w.room.items) {
       if (item.type == ItemType::particle) {
         if (seen.insert(item.id).second) {
-          EXPECT_EQ(item.configAs<world::ParticleConfig>().forCharacter, ItemType::quib);
+          EXPECT_EQ(item.configAs<world::ParticleConfig>().forCharacter, "quib");
           EXPECT_EQ(item.state.box.xd, 0);
           EXPECT_EQ(item.state.box.z, 0);
           const double life = *item.state.expires - w.room.roomTime;
@@ -240,7 +240,7 @@ TEST(PlayableTrails, ABigJumpSparksWhileRising) {
     w.frame();
     for (const Item& item : w.room.items) {
       made += item.type == ItemType::particle &&
-              item.configAs<world::ParticleConfig>().forCharacter == ItemType::dorl;
+              item.configAs<world::ParticleConfig>().forCharacter == "dorl";
     }
   }
   EXPECT_GT(made, 0);
