@@ -95,6 +95,42 @@ const Scenario scenarios[] = {
        EXPECT_EQ(quib.state.box.x, dorl.state.box.x);
        EXPECT_EQ(quib.state.standingOnItemId, dorl.id);
      }},
+    {"stunMonster", "stun", 150,
+     [](world::GameState& g) {
+       const Item& turtle = itemOf(g, "monster");
+       EXPECT_TRUE(turtle.stateAs<world::MoverState>().busyLickingDoughnutsOffFace);
+       EXPECT_EQ(turtle.state.vels.walking, world::Xyz{});
+       EXPECT_EQ(world::quibAbilities(const_cast<Item&>(itemOf(g, "quib")))->doughnuts, 5);
+     }},
+    {"switchConveyor", "switchbelt", 180,
+     [](world::GameState& g) {
+       // One long contact flips the switch once, and it reverses both belts.
+       EXPECT_EQ(itemOf(g, "switch").stateAs<world::SwitchState>().setting, "left");
+       for (const Item& item : world::currentRoom(g)->items) {
+         if (item.type == world::ItemType::conveyor) {
+           EXPECT_EQ(item.stateAs<world::ConveyorState>().direction, (world::Xyz{-1, 0, 0}));
+         }
+       }
+     }},
+    {"mirrorBeam", "mirrors", 3,
+     [](world::GameState& g) {
+       // Along +x to the first mirror, up the room to the second, then back across to the wall.
+       const world::Room& room = *world::currentRoom(g);
+       const Item& last = room.items.at("lb2");
+       EXPECT_EQ(room.items.at("lb").stateAs<world::LightBeamState>().end, "reflect-left");
+       EXPECT_EQ(room.items.at("lb1").stateAs<world::LightBeamState>().end, "reflect-left");
+       EXPECT_EQ(last.stateAs<world::LightBeamState>().end, "terminus");
+       EXPECT_EQ(last.state.box, (world::Box{0, 52, 2, 96, 8, 8}));
+     }},
+    {"emitterLimit", "fountain", 150,
+     [](world::GameState& g) {
+       int cubes = 0;
+       for (const Item& item : world::currentRoom(g)->items) {
+         cubes += item.state.createdByEmitter.has_value();
+       }
+       EXPECT_EQ(cubes, 3); // 2.5 s at a period of 400 ms, held to the maximum of 3
+       EXPECT_EQ(itemOf(g, "emitter").stateAs<world::EmitterState>().quantityEmitted, 3);
+     }},
 };
 
 std::unique_ptr<Simulation> runScenario(const Scenario& s) {
