@@ -9,6 +9,7 @@
 #include "world/item.hpp"
 #include "world/room.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace vrw::mechanics {
@@ -27,11 +28,12 @@ void killPlayable(const TouchEvent& event);
 // The end of a death: the playable (already out of its room) loses a life.
 void loseLife(world::GameState& gameState, world::Item& playable);
 // Out of bounds: put back at its entry state without losing a life. The playable may still
-// be in its room.
+// be in its room; it is then taken out and a new item put back, so references to it go stale.
 void resetPlayable(world::GameState& gameState, world::Item& playable);
 
 // Moves the playable (the current character when null) to another room, or within the same
-// room for a teleport; returns the room it is now in.
+// room for a teleport; returns the room it is now in. Going to another room, the playable
+// becomes a new item there (look it up again); within the room it stays the same object.
 world::Room& changeCharacterRoom(world::GameState& gameState, std::string_view toRoomId,
                                  RoomChangeType changeType, const world::Item* source,
                                  world::Item* playable = nullptr);
@@ -42,6 +44,11 @@ void reachFreedom(world::GameState& gameState, world::Room& room, world::Item& p
 // Rebuilds the game from the stored reincarnation point after all lives were lost; raises
 // reincarnationAccepted. Fails when there is no point.
 void acceptReincarnation(world::GameState& gameState);
+
+// A cheat start: the character goes to the room as by level select (nothing when it is there
+// already). Fits world::GameStartOptions::levelSelect.
+void levelSelectStart(world::GameState& gameState, world::CharacterName c,
+                      const std::string& roomId);
 
 // Fills the killPlayable and loseLife hooks.
 void addLivesAndRoomsMechanics(MechanicTable& table);
