@@ -141,10 +141,11 @@ TEST(LivesDeath, DyingInASharedRoomLeavesTheRoomAndTheOtherAsTheyAre) {
   EXPECT_EQ(positionOf(hall->items.at(blockId)), (Xyz{20, 2, 0}));
   const Item& back = *game.playable(dorl);
   EXPECT_FALSE(world::dorlAbilities(const_cast<Item&>(back))->carrying);
-  // Back at the door, walking in again (at most a step's walk since).
+  // Back at the door as it came in, walking in (at most a step's walk since; the marker
+  // inside the door may already have ended the walk-in).
+  EXPECT_TRUE(entry.autoWalk);
   EXPECT_NEAR(positionOf(back).x, entry.box.x, 0.5);
   EXPECT_EQ(positionOf(back).y, entry.box.y);
-  EXPECT_TRUE(world::playableState(back)->autoWalk);
   EXPECT_EQ(livesOf(game, dorl), 7);
 }
 
