@@ -32,7 +32,19 @@ struct Scenario {
   int frames = 0;
   std::function<void(world::GameState&)> check; // what must be true at the end
   std::function<void(world::GameState&)> prepare{}; // changes to the start, if any
+  std::string script{}; // the input script's name when it is not the scenario's
+  bool endsTheGame = false;
 };
+
+double livesOf(world::GameState& g, world::CharacterName c) {
+  return world::characterRecord(*world::playableItemOf(g, c), c)->lives;
+}
+
+// The journey's scenarios stop it at its stages.
+void inRoom(world::GameState& g, const std::string& roomId) {
+  ASSERT_NE(world::currentRoom(g), nullptr);
+  ASSERT_EQ(world::currentRoom(g)->id, roomId);
+}
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
@@ -131,6 +143,61 @@ const Scenario scenarios[] = {
        EXPECT_EQ(cubes, 3); // 2.5 s at a period of 400 ms, held to the maximum of 3
        EXPECT_EQ(itemOf(g, "emitter").stateAs<world::EmitterState>().quantityEmitted, 3);
      }},
+    {"doorWalk", "trek1", 200,
+     [](world::GameState& g) {
+       // Through trek1's door A into trek2 by its door B, the one back: on the door's row,
+       // just inside, having walked in until the marker inside the door stopped the walk-in.
+       inRoom(g, "trek2");
+       const Item& quib = itemOf(g, "quib");
+       EXPECT_EQ(quib.state.box.y, 24);
+       EXPECT_LT(quib.state.box.x, 16);
+       EXPECT_TRUE(g.entryState.at(world::ItemType::quib).autoWalk);
+       EXPECT_EQ(livesOf(g, world::ItemType::quib), 8);
+     },
+     {}, "journey"},
+    {"spikesDeath", "trek1", 540,
+     [](world::GameState& g) {
+       // Two lives taken in trek2, one lost on trek3's spikes; back where it came in.
+       inRoom(g, "trek3");
+       const Item& quib = itemOf(g, "quib");
+       EXPECT_EQ(livesOf(g, world::ItemType::quib), 9);
+       EXPECT_EQ(world::playableState(quib)->action, "moving");
+       EXPECT_LT(quib.state.box.x, 8);
+       EXPECT_TRUE(g.pickupsCollected.at("trek2").size() == 1);
+     },
+     {}, "journey"},
+    {"fallThroughFloor", "trek1", 715,
+     [](world::GameState& g) {
+       // Through the hole in trek3's floor: in trek4 at the same x and y, high up.
+       inRoom(g, "trek4");
+       const Item& quib = itemOf(g, "quib");
+       EXPECT_EQ(quib.state.box.y, 33);
+       EXPECT_GT(quib.state.box.x, 80);
+       EXPECT_GT(quib.state.box.z, 80);
+     },
+     {}, "journey"},
+    {"journey", "trek1", 1200,
+     [](world::GameState& g) {
+       // By teleporter from trek4's pad onto trek5's.
+       inRoom(g, "trek5");
+       const Item& quib = itemOf(g, "quib");
+       EXPECT_EQ(quib.state.standingOnItemId, itemOf(g, "teleporter").id);
+       EXPECT_EQ(livesOf(g, world::ItemType::quib), 9);
+       EXPECT_FALSE(g.characterRooms.dorl);
+     }},
+    {"gameOver", "doom", 300,
+     [](world::GameState& g) {
+       EXPECT_FALSE(g.characterRooms.quib);
+       EXPECT_FALSE(g.characterRooms.dorl);
+       EXPECT_FALSE(g.characterRooms.quibdorl);
+     },
+     [](world::GameState& g) {
+       for (world::CharacterName c : {world::ItemType::quib, world::ItemType::dorl}) {
+         world::characterRecord(*world::playableItemOf(g, c), c)->lives = 1;
+       }
+     },
+     "",
+     true},
 };
 
 std::unique_ptr<Simulation> runScenario(const Scenario& s) {
@@ -143,7 +210,8 @@ std::unique_ptr<Simulation> runScenario(const Scenario& s) {
   if (s.prepare) {
     s.prepare(simulation->gameState());
   }
-  ScriptInput script(parseInputScript(readFixture(s.name + ".script")));
+  ScriptInput script(
+      parseInputScript(readFixture((s.script.empty() ? s.name : s.script) + ".script")));
   runScript(*simulation, script, s.frames, defaultFrameMs);
   return simulation;
 }
@@ -162,6 +230,10 @@ TEST_P(ScriptedRun, ReachesTheCheckedInEndState) {
   const nlohmann::json dump = simulation->savedGame();
   const std::string hash = hashToHex(simulation->stateHash());
   s.check(simulation->gameState());
+  EXPECT_EQ(simulation->gameOver(), s.endsTheGame);
+  if (s.endsTheGame) {
+    EXPECT_FALSE(simulation->store().state().gameInPlay->gameRunning);
+  }
 
   const std::string hashFile = fixturePath(s.name + ".hash");
   const std::string dumpFile = fixturePath(s.name + ".expected.json");
