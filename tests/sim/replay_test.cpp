@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace vrw::sim {
 namespace {
@@ -65,6 +66,38 @@ TEST(Replay, AReplayReachesTheRecordedStateAndTheSameRunTheSameHash) {
   EXPECT_EQ(replayed(replay), recording.hash);
   // Part of a replay is the same as a shorter run.
   EXPECT_EQ(replayed(replay, 70), recordJump(70).hash);
+}
+
+TEST(Replay, AJourneyThroughFiveRoomsReplaysFromItsRecording) {
+  SimulationSetup setup = fixtureSetup("trek1");
+  Simulation simulation(fixtureCampaign(), setup);
+  ScriptInput script(parseInputScript(readFixture("journey.script")));
+  std::ostringstream replayText, trace;
+  ReplayRecorder recorder(replayText, replayHeaderFor(simulation));
+  runScript(simulation, script, 1200, defaultFrameMs, {&trace, &recorder});
+
+  // The trace shows the rooms in the order they were entered.
+  std::vector<std::string> rooms;
+  std::istringstream lines(trace.str());
+  std::string line;
+  std::getline(lines, line); // the header
+  while (std::getline(lines, line)) {
+    std::vector<std::string> cells;
+    std::istringstream row(line);
+    for (std::string cell; std::getline(row, cell, ',');) {
+      cells.push_back(cell);
+    }
+    ASSERT_GE(cells.size(), 5u);
+    if (rooms.empty() || rooms.back() != cells[4]) {
+      rooms.push_back(cells[4]);
+    }
+  }
+  EXPECT_EQ(rooms, (std::vector<std::string>{"trek1", "trek2", "trek3", "trek4", "trek5"}));
+
+  // Replayed, it passes every checkpoint (a divergence would throw) to the same end.
+  const Replay replay = parseReplay(replayText.str());
+  EXPECT_EQ(replayed(replay), hashToHex(simulation.stateHash()));
+  EXPECT_EQ(simulation.progress().roomsExplored.size(), 4u);
 }
 
 TEST(Replay, ADivergingReplayStopsAtTheFirstCheckpointThatDiffers) {
