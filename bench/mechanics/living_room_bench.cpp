@@ -20,7 +20,8 @@ namespace {
 using namespace vrw;
 
 // Twelve monsters of six patterns roaming a fenced room, a lamp whose beam three mirrors turn,
-// Quib and Dorl standing by: the busiest kind of room the living world makes.
+// Quib and Dorl standing by behind a fence (so that nobody dies and the room keeps going): the
+// busiest kind of room the living world makes.
 constexpr const char* livingRoom = R"(room living
 planet roduvidodi
 color yellow basic
@@ -48,7 +49,8 @@ plan
 #..a..b..c...#
 #............#
 #..d..e..f...#
-#.....Q..R...#
+#....BBBBBB..#
+#....BQBBRB..#
 ##############
 )";
 
@@ -82,7 +84,16 @@ void roomStepOfALivingRoom(benchmark::State& state) {
     mechanics::roomStep(living.physics, living.gameState, mechanics::maxStepMs);
   }
   const world::Room* room = world::currentRoom(living.gameState);
-  state.counters["items"] = room ? static_cast<double>(room->items.size()) : 0;
+  if (!room) {
+    state.SkipWithError("the characters left the room");
+    return;
+  }
+  int moving = 0;
+  for (const world::Item& item : room->items) {
+    moving += item.type == world::ItemType::monster && item.state.vels.walking != world::Xyz{};
+  }
+  state.counters["items"] = static_cast<double>(room->items.size());
+  state.counters["monstersWalking"] = moving;
 }
 BENCHMARK(roomStepOfALivingRoom)->Unit(benchmark::kMicrosecond);
 
