@@ -3,6 +3,7 @@
 // Deaths and lives (shared between the two characters), the world put back after a death,
 // moving from room to room (doors, floor and ceiling openings, teleporters, level select),
 // reaching freedom and the end of the game.
+#include "mechanics/frame_driver.hpp" // deathDurationMs
 #include "mechanics/mechanic_table.hpp"
 #include "mechanics/touch.hpp"
 #include "world/game_state.hpp"
@@ -14,7 +15,6 @@
 
 namespace vrw::mechanics {
 
-inline constexpr double deathDurationMs = 720;
 inline constexpr double recentDeathMs = 1500;
 
 enum class RoomChangeType { portal, teleport, levelSelect };

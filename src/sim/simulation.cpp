@@ -2,6 +2,7 @@
 
 #include "core/error.hpp"
 #include "mechanics/frame_driver.hpp"
+#include "mechanics/lives_and_rooms.hpp"
 #include "mechanics/living_world.hpp"
 #include "shell/app_store.hpp"
 #include "shell/game_slices.hpp"
@@ -83,6 +84,7 @@ void Simulation::startNewGame(const world::Campaign& campaign,
     options.playAsDorl = setup_.as == ItemType::dorl;
     options.roomLoadSettings = newGameInputs(settings).settings;
     options.castLampBeams = host_.castLampBeams;
+    options.levelSelect = mechanics::levelSelectStart;
     world::createGameState(campaign, nullptr, nullptr, gameState_, options);
     return;
   }

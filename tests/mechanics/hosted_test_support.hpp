@@ -5,6 +5,7 @@
 // frames driven through the input tracker (as PlayWorld drives them). Every action the store
 // hears is recorded, so tests can see the events play raised.
 #include "campaign_compiler/campaign_sources.hpp"
+#include "mechanics/lives_and_rooms.hpp"
 #include "mechanics/living_world.hpp"
 #include "mechanics/play_host.hpp"
 #include "mechanics/room_step.hpp"
@@ -62,6 +63,9 @@ struct HostedGame {
     s.directionsRelativeTo = shell::DirectionsRelativeTo::world;
     tracker.setSettings(std::move(s));
     options.castLampBeams = host.castLampBeams;
+    if (!options.levelSelect) {
+      options.levelSelect = levelSelectStart;
+    }
     gameState.host = &host;
     world::createGameState(campaign, &tracker, nullptr, gameState, options);
   }
