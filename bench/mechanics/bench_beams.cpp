@@ -1,3 +1,4 @@
+#include "bench_items.hpp"
 #include "counting_allocator.hpp"
 #include "mechanics/controls.hpp"
 #include "world/item_tables.hpp"
@@ -16,16 +17,8 @@ using world::Item;
 using world::ItemType;
 using world::Xyz;
 
-Item makeItem(std::string id, ItemType type, const Box& box, world::ItemConfig config) {
-  Item item;
-  item.type = type;
-  item.config = std::move(config);
-  item.state = world::initialState(type, id, item.config, box);
-  item.id = std::move(id);
-  return item;
-}
-
-Box cube(double x, double y, double z) { return {x, y, z, 16, 16, 12}; }
+using bench::cube;
+using bench::makeItem;
 
 // A furnished room of 10 × 10 blocks with walls, a floor of single tiles, scattered blocks and
 // a lamp whose beam zigzags over four mirrors before it ends on the far wall.

@@ -1,3 +1,4 @@
+#include "bench_items.hpp"
 #include "counting_allocator.hpp"
 #include "mechanics/move_item.hpp"
 #include "mechanics/room_step.hpp"
@@ -20,16 +21,8 @@ using world::Item;
 using world::ItemType;
 using world::Xyz;
 
-Item makeItem(std::string id, ItemType type, const Box& box, world::ItemConfig config) {
-  Item item;
-  item.type = type;
-  item.config = std::move(config);
-  item.state = world::initialState(type, id, item.config, box);
-  item.id = std::move(id);
-  return item;
-}
-
-Box cube(double x, double y, double z) { return {x, y, z, 16, 16, 12}; }
+using bench::cube;
+using bench::makeItem;
 
 // Walkers turn a quarter when they bump into something, so the room keeps moving: a stand-in
 // for the monsters' own movement.

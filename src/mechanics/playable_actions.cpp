@@ -74,15 +74,6 @@ Xyz footprintCentre(const Box& b) { return {b.x + b.xd / 2, b.y + b.yd / 2, b.z}
 
 // Unique within the room: the room's change counter only grows, and each particle added
 // moves it on.
-std::string particleId(const Room& room, const Item& maker) {
-  auto n = static_cast<long long>(room.progression);
-  std::string id;
-  do {
-    id = "particle." + maker.id + "." + std::to_string(n++);
-  } while (room.items.contains(id));
-  return id;
-}
-
 void makeTrailParticle(Room& room, const Item& maker, double stepMs, double ratePerSecond) {
   const double h = world::numberHash(maker.hash + room.roomTime);
   if (!(h < stepMs / 1000 * ratePerSecond)) {
@@ -91,15 +82,7 @@ void makeTrailParticle(Room& room, const Item& maker, double stepMs, double rate
   const double a = world::numberHash(h);
   const double b = world::numberHash(a);
   const Xyz position = footprintCentre(maker.state.box) + Xyz{8 * a - 4, 8 * b - 4, 0};
-  Item particle;
-  particle.id = particleId(room, maker);
-  particle.type = ItemType::particle;
-  particle.config = world::ParticleConfig{std::string(world::itemTypeName(maker.type))};
-  particle.state = world::initialState(particle.type, particle.id, particle.config,
-                                       world::boxFromPositionAndSize(position, {}));
-  particle.hash = world::positionHash(position, {room.roomTime});
-  particle.state.expires = room.roomTime + 300 + world::numberHash(particle.hash) * 300;
-  world::addItemToRoom(room, std::move(particle));
+  addParticle(room, maker, std::string(world::itemTypeName(maker.type)), position);
 }
 
 } // namespace
@@ -220,6 +203,21 @@ void trailParticles(StepContext& ctx) {
       }
     }
   }
+}
+
+void addParticle(Room& room, const Item& maker, std::string forCharacter, const Xyz& position) {
+  auto n = static_cast<long long>(room.progression);
+  Item particle;
+  do {
+    particle.id = "particle." + maker.id + "." + std::to_string(n++);
+  } while (room.items.contains(particle.id));
+  particle.type = ItemType::particle;
+  particle.config = world::ParticleConfig{std::move(forCharacter)};
+  particle.state = world::initialState(particle.type, particle.id, particle.config,
+                                       world::boxFromPositionAndSize(position, {}));
+  particle.hash = world::positionHash(position, {room.roomTime});
+  particle.state.expires = room.roomTime + 300 + world::numberHash(particle.hash) * 300;
+  world::addItemToRoom(room, std::move(particle));
 }
 
 } // namespace vrw::mechanics

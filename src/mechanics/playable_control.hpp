@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace vrw::mechanics {
@@ -58,6 +59,9 @@ void fireMechanic(world::Item& item, StepContext& ctx, MechanicResults& out);
 
 // After every item has acted: dust behind fast steps, sparks under big jumps.
 void trailParticles(StepContext& ctx);
+// A short-lived particle at a point, made by `maker`, for whose trail or sparkle it is.
+void addParticle(world::Room& room, const world::Item& maker, std::string forCharacter,
+                 const world::Xyz& position);
 
 // Fills the playable slots of the table and its swop and particle hooks.
 void addPlayableMechanics(MechanicTable& table);

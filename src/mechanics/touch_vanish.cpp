@@ -1,5 +1,7 @@
 #include "mechanics/touch_handlers.hpp"
 
+#include "mechanics/playable_control.hpp"
+
 #include "world/hashes.hpp"
 #include "world/item_sets.hpp"
 #include "world/item_tables.hpp"
@@ -60,15 +62,6 @@ void addBubbles(Room& room, const std::string& partKey, const Xyz& centre,
 }
 
 // Unique within the room, as the playables' trail particles are named.
-std::string particleId(const Room& room, const Item& maker) {
-  auto n = static_cast<long long>(room.progression);
-  std::string id;
-  do {
-    id = "particle." + maker.id + "." + std::to_string(n++);
-  } while (room.items.contains(id));
-  return id;
-}
-
 } // namespace
 
 void vanish(Item& item, Room& room, world::GameState&) {
@@ -118,16 +111,7 @@ void crownSparkle(StepContext& ctx, Item& crown) {
   const int axis = static_cast<int>(std::floor(r * 3));
   const Xyz position = world::positionOf(crown.state.box) +
                        Xyz{axis == 0 ? 0 : 16 * i, axis == 1 ? 0 : 16 * a, axis == 2 ? 12 : 12 * o};
-  Item particle;
-  particle.id = particleId(room, crown);
-  particle.type = ItemType::particle;
-  // The crown's own type stands for its sparkles.
-  particle.config = world::ParticleConfig{"crown"};
-  particle.state = world::initialState(particle.type, particle.id, particle.config,
-                                       world::boxFromPositionAndSize(position, {}));
-  particle.hash = world::positionHash(position, {room.roomTime});
-  particle.state.expires = room.roomTime + 300 + world::numberHash(particle.hash) * 300;
-  world::addItemToRoom(room, std::move(particle));
+  addParticle(room, crown, "crown", position);
 }
 
 } // namespace vrw::mechanics

@@ -9,6 +9,7 @@
 #include "mechanics/living_world.hpp"
 #include "mechanics/play_host.hpp"
 #include "mechanics/room_step.hpp"
+#include "playable_test_support.hpp"
 #include "shell/app_store.hpp"
 #include "shell/game_slices.hpp"
 #include "shell/input_state.hpp"
@@ -80,13 +81,7 @@ struct HostedGame {
   // One frame of 1/60 s: the snapshot (keys held, joystick direction), the swop, the steps.
   void frame(const world::Xyz& direction = {}, const std::vector<std::string>& keys = {},
              double ms = 1000.0 / 60) {
-    std::vector<shell::KeyPress> next;
-    for (const auto& key : keys) {
-      const auto was = std::find_if(held.begin(), held.end(),
-                                    [&](const shell::KeyPress& k) { return k.key == key; });
-      next.push_back(was != held.end() ? *was : shell::KeyPress{key, ++serial});
-    }
-    held = next;
+    held = keysHeld(held, keys, serial);
     shell::InputSnapshot snapshot;
     snapshot.keyboardState = held;
     snapshot.hudInputState.directionVector = direction;

@@ -23,6 +23,19 @@ inline const std::string swopKey = "Enter";
 inline const std::string swopQuibKey = "A";
 inline const std::string swopDorlKey = "S";
 
+// The keys held this frame: those held already keep their press order, new ones come after.
+inline std::vector<shell::KeyPress> keysHeld(const std::vector<shell::KeyPress>& before,
+                                             const std::vector<std::string>& keys,
+                                             std::int64_t& serial) {
+  std::vector<shell::KeyPress> next;
+  for (const auto& key : keys) {
+    const auto was = std::find_if(before.begin(), before.end(),
+                                  [&](const shell::KeyPress& k) { return k.key == key; });
+    next.push_back(was != before.end() ? *was : shell::KeyPress{key, ++serial});
+  }
+  return next;
+}
+
 struct FrameInput {
   world::Xyz direction{};          // the on-screen joystick: no key-buffer delay
   std::vector<std::string> keys{}; // held this frame
@@ -50,13 +63,7 @@ struct PlayWorld : TestWorld {
 
   // One frame: the snapshot, the swop check, then the frame's room steps.
   void frame(const FrameInput& in = {}, double ms = frameMs) {
-    std::vector<shell::KeyPress> next;
-    for (const auto& key : in.keys) {
-      const auto was = std::find_if(held.begin(), held.end(),
-                                    [&](const shell::KeyPress& k) { return k.key == key; });
-      next.push_back(was != held.end() ? *was : shell::KeyPress{key, ++serial});
-    }
-    held = next;
+    held = keysHeld(held, in.keys, serial);
     shell::InputSnapshot snapshot;
     snapshot.keyboardState = held;
     snapshot.hudInputState.directionVector = in.direction;
