@@ -21,8 +21,8 @@ namespace vrw::mechanics {
 using ChangedItems = std::vector<std::string>;
 
 void applyModifications(std::span<const world::Modification> modifies, std::string_view setting,
-                        const world::Item& source, world::Room& room,
-                        world::GameState& gameState, ChangedItems& changed);
+                        const world::Item& source, world::Room& room, world::GameState& gameState,
+                        ChangedItems& changed);
 
 // Touch handlers the dispatcher calls.
 void toggleSwitch(const TouchEvent& event);

@@ -24,8 +24,8 @@ bool PlayHost::progressFlag(std::string_view path) const {
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t dot = path.find('.', start);
-    const std::string key(path.substr(start, dot == std::string_view::npos ? path.npos
-                                                                           : dot - start));
+    const std::string key(
+        path.substr(start, dot == std::string_view::npos ? path.npos : dot - start));
     if (!at->is_object()) {
       return false;
     }
@@ -44,11 +44,16 @@ bool PlayHost::progressFlag(std::string_view path) const {
 
 bool PlayHost::planetLiberated(std::string_view planet) const {
   const shell::PlanetsLiberated& p = progress().planetsLiberated;
-  if (planet == "roduvidodi") return p.roduvidodi;
-  if (planet == "viduradez") return p.viduradez;
-  if (planet == "zazudev") return p.zazudev;
-  if (planet == "penitentiary") return p.penitentiary;
-  if (planet == "safari") return p.safari;
+  if (planet == "roduvidodi")
+    return p.roduvidodi;
+  if (planet == "viduradez")
+    return p.viduradez;
+  if (planet == "zazudev")
+    return p.zazudev;
+  if (planet == "penitentiary")
+    return p.penitentiary;
+  if (planet == "safari")
+    return p.safari;
   return false;
 }
 
@@ -60,8 +65,7 @@ void PlayHost::saveGame(const world::GameState& gameState) const {
   }
 }
 
-void PlayHost::saveReincarnationPoint(const world::GameState& gameState,
-                                      world::CharacterName taker,
+void PlayHost::saveReincarnationPoint(const world::GameState& gameState, world::CharacterName taker,
                                       std::string_view pickupId) const {
   if (saver_) {
     saver_->saveReincarnationPoint(gameState, taker, pickupId);

@@ -30,7 +30,7 @@ struct Scenario {
   std::string name;
   std::string room; // empty when it starts from <name>.save.json
   int frames = 0;
-  std::function<void(world::GameState&)> check; // what must be true at the end
+  std::function<void(world::GameState&)> check;     // what must be true at the end
   std::function<void(world::GameState&)> prepare{}; // changes to the start, if any
   std::string script{}; // the input script's name when it is not the scenario's
   bool endsTheGame = false;
@@ -143,7 +143,9 @@ const Scenario scenarios[] = {
        EXPECT_EQ(cubes, 3); // 2.5 s at a period of 400 ms, held to the maximum of 3
        EXPECT_EQ(itemOf(g, "emitter").stateAs<world::EmitterState>().quantityEmitted, 3);
      }},
-    {"doorWalk", "trek1", 200,
+    {"doorWalk",
+     "trek1",
+     200,
      [](world::GameState& g) {
        // Through trek1's door A into trek2 by its door B, the one back: on the door's row,
        // just inside, having walked in until the marker inside the door stopped the walk-in.
@@ -154,8 +156,11 @@ const Scenario scenarios[] = {
        EXPECT_TRUE(g.entryState.at(world::ItemType::quib).autoWalk);
        EXPECT_EQ(livesOf(g, world::ItemType::quib), 8);
      },
-     {}, "journey"},
-    {"spikesDeath", "trek1", 540,
+     {},
+     "journey"},
+    {"spikesDeath",
+     "trek1",
+     540,
      [](world::GameState& g) {
        // Two lives taken in trek2, one lost on trek3's spikes; back where it came in.
        inRoom(g, "trek3");
@@ -165,8 +170,11 @@ const Scenario scenarios[] = {
        EXPECT_LT(quib.state.box.x, 8);
        EXPECT_TRUE(g.pickupsCollected.at("trek2").size() == 1);
      },
-     {}, "journey"},
-    {"fallThroughFloor", "trek1", 715,
+     {},
+     "journey"},
+    {"fallThroughFloor",
+     "trek1",
+     715,
      [](world::GameState& g) {
        // Through the hole in trek3's floor: in trek4 at the same x and y, high up.
        inRoom(g, "trek4");
@@ -175,7 +183,8 @@ const Scenario scenarios[] = {
        EXPECT_GT(quib.state.box.x, 80);
        EXPECT_GT(quib.state.box.z, 80);
      },
-     {}, "journey"},
+     {},
+     "journey"},
     {"journey", "trek1", 1200,
      [](world::GameState& g) {
        // By teleporter from trek4's pad onto trek5's.
@@ -196,8 +205,7 @@ const Scenario scenarios[] = {
          world::characterRecord(*world::playableItemOf(g, c), c)->lives = 1;
        }
      },
-     "",
-     true},
+     "", true},
 };
 
 std::unique_ptr<Simulation> runScenario(const Scenario& s) {
