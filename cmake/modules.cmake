@@ -44,7 +44,8 @@ function(vrw_test module)
   add_executable(test_${module} ${srcs} ${T_SOURCES})
   target_link_libraries(test_${module} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${module} PRIVATE VRW_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-                                                    VRW_BUILD_DIR="${PROJECT_BINARY_DIR}")
+                                                    VRW_BUILD_DIR="${PROJECT_BINARY_DIR}"
+                                                    VRW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   vrw_target_flags(test_${module})
   set(props LABELS ${module})
   if(T_ENV)

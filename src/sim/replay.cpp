@@ -51,6 +51,9 @@ ReplayHeader headerFromJson(const json& j) {
   if (const auto save = j.find("startingSave"); save != j.end()) {
     h.startingSave = std::make_shared<const json>(*save);
   }
+  if (j.contains("levelSelect")) {
+    h.levelSelect = stringAt(j, "levelSelect");
+  }
   return h;
 }
 
@@ -83,6 +86,9 @@ std::string replayHeaderLine(const ReplayHeader& header) {
          {"settings", shell::userSettingsToJson(header.settings)}};
   if (header.startingSave) {
     j["startingSave"] = *header.startingSave;
+  }
+  if (header.levelSelect) {
+    j["levelSelect"] = *header.levelSelect;
   }
   return j.dump();
 }

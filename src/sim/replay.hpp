@@ -30,6 +30,7 @@ struct ReplayHeader {
   world::CharacterName character = world::ItemType::quib;
   shell::UserSettings settings;
   std::shared_ptr<const nlohmann::json> startingSave; // null for a new game in the room
+  std::optional<std::string> levelSelect; // a new game whose character went to this room
 };
 
 struct ReplayFrame {

@@ -64,8 +64,8 @@ void runReplay(Simulation& simulation, const Replay& replay, std::optional<int> 
 
 ReplayHeader replayHeaderFor(const Simulation& simulation) {
   const SimulationSetup& setup = simulation.setup();
-  return {setup.locator, setup.roomId, simulation.startingCharacter(), setup.settings,
-          setup.startingSave};
+  return {setup.locator,  setup.roomId,       simulation.startingCharacter(),
+          setup.settings, setup.startingSave, setup.levelSelect};
 }
 
 std::string describeLocator(const world::CampaignLocator& l) {
@@ -79,7 +79,8 @@ SimulationSetup setupForReplay(const ReplayHeader& header, const world::Campaign
     throw core::Error("the replay was recorded in campaign " + describeLocator(wanted) +
                       ", not in " + describeLocator(loaded));
   }
-  return {header.campaign, header.roomId, header.character, header.settings, header.startingSave};
+  return {header.campaign, header.roomId,       header.character,
+          header.settings, header.startingSave, header.levelSelect};
 }
 
 } // namespace vrw::sim

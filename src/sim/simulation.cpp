@@ -60,6 +60,7 @@ Simulation::Simulation(const world::Campaign& campaign, SimulationSetup setup)
   gameSpeed_ = settings.gameSpeed;
   tracker_.setSettings(shell::inputStateSettings(setup_.settings, deviceType));
   store_->dispatch(shell::gameStarted(setup_.locator));
+  mechanics::attachHost(gameState_, &host_); // kept when a save is restored into the state
   if (setup_.startingSave) {
     world::restoreSavedGame(*setup_.startingSave, gameState_);
     if (setup_.startingSave->contains("gameInPlay")) {
@@ -70,7 +71,6 @@ Simulation::Simulation(const world::Campaign& campaign, SimulationSetup setup)
   }
   chooseCharacter();
   gameState_.inputStateTracker = &tracker_;
-  mechanics::attachHost(gameState_, &host_);
   store_->listen(shell::ActionMatch::type(shell::actionTypes::lostAllLives),
                  [this](const shell::Action&, shell::Store&) { allLivesLost_ = true; });
   store_->listen(shell::ActionMatch::type(shell::actionTypes::gameOver),
@@ -85,6 +85,13 @@ void Simulation::startNewGame(const world::Campaign& campaign,
     options.roomLoadSettings = newGameInputs(settings).settings;
     options.castLampBeams = host_.castLampBeams;
     options.levelSelect = mechanics::levelSelectStart;
+    if (setup_.levelSelect) {
+      if (!campaign.rooms.contains(*setup_.levelSelect)) {
+        throw core::Error("no room " + *setup_.levelSelect + " in the campaign");
+      }
+      options.cheatsEnabled = true;
+      options.roomId = setup_.levelSelect;
+    }
     world::createGameState(campaign, nullptr, nullptr, gameState_, options);
     return;
   }

@@ -35,6 +35,9 @@ struct SimulationSetup {
   // A saved-game record to start from instead of a new game in the room; the room id then
   // becomes the current character's.
   std::shared_ptr<const nlohmann::json> startingSave;
+  // With an empty room id: after the new game starts, its character goes to this room as by
+  // the level select of the cheats (through a door of the room when it has one).
+  std::optional<std::string> levelSelect;
 };
 
 // The mechanics a headless game runs.

@@ -27,7 +27,7 @@ namespace {
 constexpr std::string_view builtinCampaignPath = "/assets/campaign.json";
 constexpr std::string_view usage =
     "usage: varrowind simulate [--campaign FILE|DIR] --room ID|--save FILE|--new-game\n"
-    "                          [--as quib|dorl]\n"
+    "                          [--level-select ROOM] [--as quib|dorl]\n"
     "                          --input SCRIPT --frames N [--frame-ms 16.667]\n"
     "                          [--dump FILE] [--trace FILE] [--record FILE]\n"
     "       varrowind simulate [--campaign FILE|DIR] --replay FILE [--frames N]\n"
@@ -67,7 +67,8 @@ LoadedCampaign loadCampaign(const std::optional<std::string>& path) {
 }
 
 struct Options {
-  std::optional<std::string> campaign, room, save, as, input, replay, dump, trace, record;
+  std::optional<std::string> campaign, room, save, as, input, replay, dump, trace, record,
+      levelSelect;
   std::optional<int> frames;
   std::optional<double> frameMs;
   bool newGame = false;
@@ -96,7 +97,8 @@ Options parseOptions(Args args) {
   const std::map<std::string_view, std::optional<std::string>*> paths{
       {"--campaign", &o.campaign}, {"--room", &o.room},   {"--as", &o.as},
       {"--save", &o.save},         {"--input", &o.input}, {"--replay", &o.replay},
-      {"--dump", &o.dump},         {"--trace", &o.trace}, {"--record", &o.record}};
+      {"--dump", &o.dump},         {"--trace", &o.trace}, {"--record", &o.record},
+      {"--level-select", &o.levelSelect}};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--new-game") {
@@ -125,9 +127,12 @@ Options parseOptions(Args args) {
     throw core::Error("a scripted run needs --frames and one of --room, --save and --new-game\n" +
                       std::string(usage));
   }
-  if (o.replay && (starts != 0 || o.as || o.frameMs)) {
+  if (o.levelSelect && !o.newGame) {
+    throw core::Error("--level-select goes with --new-game\n" + std::string(usage));
+  }
+  if (o.replay && (starts != 0 || o.as || o.frameMs || o.levelSelect)) {
     throw core::Error("a replay says its room, start, character and frame times itself: leave "
-                      "out --room, --save, --new-game, --as and --frame-ms");
+                      "out --room, --save, --new-game, --level-select, --as and --frame-ms");
   }
   return o;
 }
@@ -170,6 +175,7 @@ int runSimulate(Args args) {
   } else {
     setup.locator = loaded.locator;
     setup.roomId = o.room.value_or("");
+    setup.levelSelect = o.levelSelect;
     if (o.save) {
       try {
         setup.startingSave = std::make_shared<const nlohmann::json>(
