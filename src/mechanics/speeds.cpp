@@ -1,5 +1,7 @@
 #include "mechanics/speeds.hpp"
 
+#include "mechanics/playable_control.hpp"
+
 #include <cmath>
 
 namespace vrw::mechanics {
@@ -68,6 +70,11 @@ std::optional<double> airSpeedOf(ItemType type) {
 }
 
 std::optional<double> speedCapOf(const world::Item& item) {
+  // Fast steps make Quib walk at Dorl's speed, so they lift his cap to Dorl's too.
+  if (const auto* quib = item.stateIf<world::QuibState>();
+      quib && item.type == world::ItemType::quib && fastStepsRemaining(*quib) > 0) {
+    return 1.5 * *groundSpeedOf(world::ItemType::dorl);
+  }
   if (const auto f = speedFactorOf(item)) {
     return 1.5 * groundSpeedOfFactor(*f);
   }

@@ -21,7 +21,8 @@ constexpr double airSpeedOfFactor(double f) { return f * 0.025; }
 // Units per ms; none for kinds without a base speed.
 std::optional<double> groundSpeedOf(world::ItemType type);
 std::optional<double> airSpeedOf(world::ItemType type);
-// 1.5 × ground speed: the fastest an item's own velocities may move it in the horizontal.
+// 1.5 × ground speed: the fastest an item's own velocities may move it in the horizontal
+// (Quib on fast steps: Dorl's).
 std::optional<double> speedCapOf(const world::Item& item);
 
 } // namespace vrw::mechanics

@@ -49,10 +49,8 @@ TEST(PlayableWalk, GroundSpeedsAndTimeToReachThem) {
     EXPECT_DOUBLE_EQ(horizontalSpeed(who), c.speed);
     const double x = who.state.box.x;
     w.frames(30, {.direction = left});
-    // The room step caps an item by its kind's base speed, which for Quib is 0.045 even on
-    // fast steps.
-    const double moved = std::min(c.speed, speedCapOf(who).value_or(1.0));
-    EXPECT_NEAR(who.state.box.x - x, moved * 30 * testing::frameMs, 1e-6);
+    // The walk really covers that much ground: the room step's speed cap is above it.
+    EXPECT_NEAR(who.state.box.x - x, c.speed * 30 * testing::frameMs, 1e-6);
     EXPECT_EQ(world::playableState(who)->action, "moving");
   }
 }
