@@ -179,7 +179,12 @@ void applyModifications(std::span<const Modification> modifies, std::string_view
       if (!targeted(m, item) || contains(changed, item.id)) {
         continue;
       }
-      const bool activatedMonster = applyChange(m, item, room, setting);
+      const auto* mover =
+          item.type == ItemType::monster ? item.stateIf<world::MoverState>() : nullptr;
+      const bool wasActive = mover && mover->activated;
+      // A partial state may wake a monster too, not only the activating kind.
+      const bool activatedMonster =
+          applyChange(m, item, room, setting) || (mover && !wasActive && mover->activated);
       item.state.switchedAtRoomTime = room.roomTime;
       item.state.switchedSetting = std::string(setting);
       if (activatedMonster) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -316,32 +318,24 @@ TEST(ToggleSwitch, ChainedSwitchesFlipTogetherAndALoopChangesNothingTwice) {
 }
 
 TEST(ToggleSwitch, ActivatingAMonsterInAToasterTurnsTheToasterOff) {
-  const auto build = [](ControlWorld& w) -> std::pair<Item*, Item*> {
+  Modification byKind = modification(ItemType::monster);
+  byKind.activates = true;
+  Modification byState = modification(ItemType::monster);
+  byState.leftState = world::JsonValue(nlohmann::json{{"activated", true}});
+  for (const auto& [name, wake] :
+       {std::pair{"activates", byKind}, std::pair{"leftState", byState}}) {
+    SCOPED_TRACE(name);
+    ControlWorld w;
+    Item& quib = w.addPlayable(ItemType::quib, {0, 0, 0});
     Item& toaster = w.add(testing::deadlyBlock("toaster", cube(40, 40, 0), "toaster"));
     Item& dalek = w.add(testing::monster("dalek", cube(42, 42, 12, 12)));
     w.settle();
-    return {&toaster, &dalek};
-  };
-  {
-    // The rule itself belongs to the monsters; without it there is nothing to see here.
-    ControlWorld probe;
-    auto [toaster, dalek] = build(probe);
-    dalek->stateAs<world::MoverState>().activated = true;
-    disableToasterUnder(*dalek, probe.room);
-    if (!toaster->stateAs<world::DeadlyBlockState>().disabled) {
-      GTEST_SKIP() << "disableToasterUnder is not built in this tree";
-    }
+    Item& sw = w.add(testing::switchItem("sw", {wake}, "right"));
+    ASSERT_EQ(dalek.state.standingOnItemId, "toaster");
+    toggleSwitch(w.touch(quib, sw));
+    EXPECT_TRUE(dalek.stateAs<world::MoverState>().activated);
+    EXPECT_TRUE(toaster.stateAs<world::DeadlyBlockState>().disabled);
   }
-  ControlWorld w;
-  Item& quib = w.addPlayable(ItemType::quib, {0, 0, 0});
-  auto [toaster, dalek] = build(w);
-  Modification wake = modification(ItemType::monster);
-  wake.activates = true;
-  Item& sw = w.add(testing::switchItem("sw", {wake}, "right"));
-  ASSERT_EQ(dalek->state.standingOnItemId, "toaster");
-  toggleSwitch(w.touch(quib, sw));
-  EXPECT_TRUE(dalek->stateAs<world::MoverState>().activated);
-  EXPECT_TRUE(toaster->stateAs<world::DeadlyBlockState>().disabled);
 }
 
 const char* settingsRoom = R"(room start
