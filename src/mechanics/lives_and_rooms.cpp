@@ -42,7 +42,8 @@ void restoreEntryState(Item& playable, const world::PlayableEntryState& entry, b
       keepSize ? world::boxWithPositionAndSizeOf(entry.box, playable.state.box) : entry.box;
   p.facing = entry.facing;
   p.autoWalk = entry.autoWalk;
-  p.action = entry.action;
+  // A snapshot never brings a death back: it would have no end.
+  p.action = entry.action == "death" ? "idle" : entry.action;
   p.teleporting = entry.teleporting;
   playable.state.vels = entry.vels;
   p.jumped = entry.jumped;
@@ -173,8 +174,10 @@ void singleRule(GameState& gameState, const std::shared_ptr<Room>& room, Item p,
     world::addItemToRoom(*room, std::move(p));
     return;
   }
-  // They came in joined and split here: they come back joined, at the door.
+  // They came in joined and split here: they come back joined, at the door, and what the
+  // other carried stays behind as it would on leaving.
   Item otherItem = world::removeItemFromRoom(*room, world::itemTypeName(o));
+  lives::dropCarried(*room, otherItem);
   const CharacterName current = gameState.currentCharacterName;
   const CharacterName previous = current == ItemType::quibdorl ? c : current;
   Item joined =
@@ -196,7 +199,8 @@ void joinedRule(GameState& gameState, const std::shared_ptr<Room>& room, Item j,
     parts.dorl.lastDiedAt = parts.dorl.gameTime;
   }
   if (parts.quib.lives + parts.dorl.lives <= 0) {
-    return; // nobody is left
+    gameState.characterRooms.quibdorl.reset(); // nobody is left
+    return;
   }
   lives::dropCarried(*room, j);
   forgetStanding(j);

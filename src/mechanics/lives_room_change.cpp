@@ -215,7 +215,13 @@ void recordEntry(GameState& gameState, CharacterName c, const Item& playable, bo
   const auto joined = entries.find(ItemType::quibdorl);
   if (joined != entries.end()) {
     if (!entries.contains(other)) {
-      entries[other] = joined->second;
+      // As the pair would separate there: Dorl below, Quib a block up, each one block tall.
+      world::PlayableEntryState alone = joined->second;
+      alone.box.zd = 12;
+      if (other == ItemType::quib) {
+        alone.box.z += 12;
+      }
+      entries[other] = alone;
     }
     entries.erase(ItemType::quibdorl);
   }
@@ -302,10 +308,9 @@ Room& changeCharacterRoom(GameState& gameState, std::string_view toRoomId,
     lives::dropCarried(*from, *p);
   }
   p->state.latentMovement.clear();
-  p->state.previousStandingOnItemId.reset();
-  p->state.standingOnUntilRoomTime = world::neverTime;
-  p->state.stoodOnUntilRoomTime = world::neverTime;
-  if (lives::carriesQuib(c)) {
+  // Quib bursts the hush puppies of a room he enters; staying put, or teleporting within the
+  // room, enters nothing.
+  if (lives::carriesQuib(c) && position && newRoom) {
     vanishHushPuppies(*destination, gameState);
   }
   if (newRoom && destination->items.contains(id)) {
@@ -327,8 +332,19 @@ Room& changeCharacterRoom(GameState& gameState, std::string_view toRoomId,
     p = &world::addItemToRoom(*destination, std::move(moving), *position);
     gameState.characterRooms[c] = destination;
   }
+  // Leaving its support (above) records it as the one just left, on the old room's clock:
+  // nothing of it may count in the new place.
+  p->state.previousStandingOnItemId.reset();
+  p->state.standingOnUntilRoomTime = world::neverTime;
+  p->state.stoodOnUntilRoomTime = world::neverTime;
   if (position && isHorizontal(arrivalDirection)) {
     walkInThroughDoor(gameState, *destination, *p, arrivalDirection);
+  }
+  // The teleport's "in" phase runs on the clock of the room it arrived in, and the entry
+  // state and the save below should say so.
+  if (auto& teleporting = world::playableState(*p)->teleporting;
+      teleporting && changeType == RoomChangeType::teleport) {
+    teleporting->startRoomTime = destination->roomTime;
   }
 
   recordEntry(gameState, c, *p, newRoom);

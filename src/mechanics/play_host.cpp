@@ -43,6 +43,7 @@ bool PlayHost::progressFlag(std::string_view path) const {
 }
 
 bool PlayHost::planetLiberated(std::string_view planet) const {
+  // Keep in step with isCrownPlanet.
   const shell::PlanetsLiberated& p = progress().planetsLiberated;
   if (planet == "roduvidodi")
     return p.roduvidodi;
@@ -115,6 +116,11 @@ world::Room PlayHost::buildRoom(const world::GameState& gameState, std::string_v
   const std::shared_ptr<const world::RoomJson> json(std::shared_ptr<const world::RoomJson>(),
                                                     &found->second);
   return world::loadRoom(json, inputs);
+}
+
+bool isCrownPlanet(std::string_view planet) {
+  return planet == "roduvidodi" || planet == "viduradez" || planet == "zazudev" ||
+         planet == "penitentiary" || planet == "safari";
 }
 
 PlayHost* hostOf(const world::GameState& gameState) { return gameState.host; }

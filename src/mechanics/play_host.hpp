@@ -87,6 +87,9 @@ private:
   const shell::GameSaver* saver_;
 };
 
+// The planets whose crowns can be collected.
+bool isCrownPlanet(std::string_view planet);
+
 // The host hung on the game state; null when there is none.
 PlayHost* hostOf(const world::GameState& gameState);
 

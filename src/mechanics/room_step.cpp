@@ -274,7 +274,8 @@ void itemStepImpl(Item& item, std::string_view id, StepContext& ctx, StepBuffers
     move(movement);
   }
 
-  if (!world::isFreeItem(item) || item.state.latentMovement.empty() || !watch.present(&item, id)) {
+  // The move may have taken the item out of the room (a door, freedom, a reset): look first.
+  if (!watch.present(&item, id) || !world::isFreeItem(item) || item.state.latentMovement.empty()) {
     return;
   }
   takeLatentSlices(item, room, stepMs, buffers.slices);

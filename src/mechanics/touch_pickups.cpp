@@ -1,5 +1,6 @@
 #include "mechanics/touch_handlers.hpp"
 
+#include "core/log.hpp"
 #include "mechanics/play_host.hpp"
 #include "shell/game_slices.hpp"
 #include "shell/store.hpp"
@@ -145,7 +146,13 @@ bool give(Item& playable, const world::PickupConfig& config, const world::GameSt
   }
   if (gives == "crown") {
     const std::string planet = config.planet.value_or("");
-    raise(gameState, shell::crownCollected(planet));
+    // A crown of a planet the game does not know (a community campaign's slip) is taken, but
+    // liberates nothing.
+    if (isCrownPlanet(planet)) {
+      raise(gameState, shell::crownCollected(planet));
+    } else {
+      core::logWarn("a crown for an unknown planet \"" + planet + "\" was collected");
+    }
     lines = {upperCase(planet), "LIBERATED!"};
     return true;
   }

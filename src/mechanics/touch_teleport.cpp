@@ -41,7 +41,8 @@ bool isActiveTeleporter(const Item& item, const world::GameState& gameState) {
 
 void teleportingMechanic(Item& item, StepContext& ctx, MechanicResults&) {
   auto* p = world::playableState(item);
-  if (!p) {
+  // A dying character goes nowhere: its death ends in this room.
+  if (!p || p->action == "death") {
     return;
   }
   Room& room = ctx.room;
@@ -70,14 +71,8 @@ void teleportingMechanic(Item& item, StepContext& ctx, MechanicResults&) {
     }
     const std::string destination = teleporting.otherRoom.value_or(room.id);
     teleporting = world::Teleporting{"in", room.id, room.roomTime};
-    const std::string id = item.id;
-    Room& arrived =
-        changeCharacterRoom(ctx.gameState, destination, RoomChangeType::teleport, pad, &item);
-    if (Item* there = arrived.items.find(id)) {
-      if (auto* q = world::playableState(*there); q && q->teleporting) {
-        q->teleporting->startRoomTime = arrived.roomTime;
-      }
-    }
+    // The room change restarts the phase's clock on the destination room's.
+    changeCharacterRoom(ctx.gameState, destination, RoomChangeType::teleport, pad, &item);
     return;
   }
   if (room.roomTime - teleporting.startRoomTime >= teleportPhaseMs) {

@@ -323,7 +323,20 @@ void appendRoomJsonText(std::string& out, const RoomJson& room) {
   out += "}}";
 }
 
-void appendSavedRoomText(std::string& out, const Room& room) {
+bool isCollectedPickup(const Item& item, const FlagMap* collected) {
+  if (!collected || item.type != ItemType::pickup || !item.jsonItemId) {
+    return false;
+  }
+  const auto it = collected->find(*item.jsonItemId);
+  return it != collected->end() && it->second;
+}
+
+const FlagMap* collectedIn(const GameState& gameState, const Room& room) {
+  const auto it = gameState.pickupsCollected.find(room.id);
+  return it == gameState.pickupsCollected.end() ? nullptr : &it->second;
+}
+
+void appendSavedRoomText(std::string& out, const Room& room, const FlagMap* collected) {
   // Items take about a kilobyte each; growing the text in steps would copy it many times.
   out.reserve(out.size() + 1024 * (room.items.size() + 32));
   out += "{\"id\":";
@@ -350,6 +363,9 @@ void appendSavedRoomText(std::string& out, const Room& room) {
   out += ",\"items\":[";
   bool first = true;
   for (const Item& item : room.items) {
+    if (isCollectedPickup(item, collected)) {
+      continue;
+    }
     if (!first) {
       out += ',';
     }
@@ -365,11 +381,13 @@ void appendSavedRoomText(std::string& out, const Room& room) {
 
 } // namespace
 
-json savedRoomToJson(const Room& room) {
+json savedRoomToJson(const Room& room, const FlagMap* collected) {
   json items = json::array();
   items.get_ref<json::array_t&>().reserve(room.items.size());
   for (const Item& item : room.items) {
-    items.push_back(inPlayItemToJson(item));
+    if (!isCollectedPickup(item, collected)) {
+      items.push_back(inPlayItemToJson(item));
+    }
   }
   return roomJsonWithItems(room, std::move(items));
 }
@@ -474,9 +492,10 @@ void appendSavedGameStateText(std::string& out, const GameState& gameState,
     }
     const std::size_t from = out.size();
     if (takerRoom && room.id == takerRoom->id) {
-      appendSavedRoomText(out, roomWithoutPickup(room, pickup->pickupId, pickupBox));
+      appendSavedRoomText(out, roomWithoutPickup(room, pickup->pickupId, pickupBox),
+                          collectedIn(gameState, room));
     } else {
-      appendSavedRoomText(out, room);
+      appendSavedRoomText(out, room, collectedIn(gameState, room));
     }
     written[c] = {from, out.size() - from};
   });
@@ -528,9 +547,10 @@ json savedGameStateToJson(const GameState& gameState,
     if (sharedWith) {
       slot = rooms[nameOf(*sharedWith)];
     } else if (takerRoom && room.id == takerRoom->id) {
-      slot = savedRoomToJson(roomWithoutPickup(room, pickup->pickupId, pickupBox));
+      slot = savedRoomToJson(roomWithoutPickup(room, pickup->pickupId, pickupBox),
+                             collectedIn(gameState, room));
     } else {
-      slot = savedRoomToJson(room);
+      slot = savedRoomToJson(room, collectedIn(gameState, room));
     }
   });
   json entries = json::object();

@@ -47,7 +47,9 @@ nlohmann::json savedGameStateToJson(const GameState& gameState,
 void restoreSavedGame(const nlohmann::json& savedGame, GameState& into);
 
 // A room in its saved form: the room's JSON with its items as a list, in room order.
-nlohmann::json savedRoomToJson(const Room& room);
+// `collected`: the room's entry of pickupsCollected; pickups it marks are left out (a save made
+// as a pickup is taken must not bring it back when restored).
+nlohmann::json savedRoomToJson(const Room& room, const FlagMap* collected = nullptr);
 // Reads a saved room, upgrading what older saves wrote; items may also be given as an object
 // keyed by id. The room has no index.
 Room savedRoomFromJson(const nlohmann::json& json);

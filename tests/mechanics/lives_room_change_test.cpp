@@ -344,7 +344,10 @@ TEST(LivesRoomChange, AJoinedPairKeepsOneSnapshotUntilOneOfThemLeaves) {
   placeAt(porch, *game.playable(quib), {76, 27, 0});
   changeCharacterRoom(game.gameState, "den", RoomChangeType::portal, &portalTo(porch, "den"));
   EXPECT_FALSE(entries.contains(quibdorl));
-  EXPECT_EQ(entries.at(dorl), joinedEntry) << "Dorl, still in porch, came in where they did";
+  // Dorl, still in porch, came in where they did, as the lower half of the pair.
+  world::PlayableEntryState dorlsPart = joinedEntry;
+  dorlsPart.box.zd = 12;
+  EXPECT_EQ(entries.at(dorl), dorlsPart);
   EXPECT_EQ(entries.at(quib), world::entryStateOf(*game.playable(quib)));
 }
 

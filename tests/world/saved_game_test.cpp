@@ -51,6 +51,7 @@ GameState playedGame(const Campaign& campaign) {
   addItemToRoom(hall, block, Xyz{64, 64, 0});
   game.gameTime = 4321.25;
   game.pickupsCollected["hall"]["lives"] = true;
+  removeItemFromRoom(hall, "lives");
   game.targetCameraAngle = {0, 1};
   game.entryState.at(ItemType::quib).facing = {1, 0, 0};
   return game;
@@ -79,6 +80,18 @@ TEST(SavedGame, RestoresTheSameGame) {
       EXPECT_TRUE(roomOf(back, ch)->index);
     }
   }
+}
+
+// Taking a pickup saves the game before the pickup bursts: the save must not bring it back.
+TEST(SavedGame, LeavesOutPickupsMarkedCollected) {
+  GameState game = createGameState(savesCampaign(), nullptr, nullptr);
+  game.pickupsCollected["hall"]["lives"] = true;
+  ASSERT_TRUE(game.characterRooms.quib->items.contains("lives"));
+  const json save = buildSave(game, json::object(), 0);
+  EXPECT_TRUE(json::parse(buildSaveText(game, "{}", 0)) == save);
+  const GameState back = restored(stored(save));
+  EXPECT_FALSE(back.characterRooms.quib->items.contains("lives"));
+  EXPECT_TRUE(back.characterRooms.quib->items.contains("fish")); // not collected, kept
 }
 
 // What the store writes must read back as the save itself, whatever the items hold.
