@@ -96,6 +96,11 @@ Item RoomItems::extract(std::string_view id) {
   return item;
 }
 
+const Item* RoomItems::findInsertedBefore(std::string_view id, std::uint64_t insertions) const {
+  const auto it = byId_.find(id);
+  return it != byId_.end() && it->second->order < insertions ? &it->second->item : nullptr;
+}
+
 bool RoomItems::insertedBefore(const Item& a, const Item& b) const {
   return byId_.find(a.id)->second->order < byId_.find(b.id)->second->order;
 }

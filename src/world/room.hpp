@@ -103,6 +103,12 @@ public:
   // pointers across calls that might remove items tells cheaply that none of them has gone.
   std::uint64_t departures() const { return departures_; }
 
+  // Counts insertions: an item inserted later has a higher order than this returned earlier.
+  std::uint64_t insertions() const { return nextOrder_; }
+  // The item of that id if it was inserted before the `insertions()` count given: an item
+  // taken out and put back since (possibly at its old address) is not it.
+  const Item* findInsertedBefore(std::string_view id, std::uint64_t insertions) const;
+
   // Whether `a` was inserted before `b` (both in this room).
   bool insertedBefore(const Item& a, const Item& b) const;
 
