@@ -1,3 +1,4 @@
+#include "campaign_compiler/campaign_sources.hpp"
 #include "core/error.hpp"
 #include "sim/state_hash.hpp"
 #include "sim_test_support.hpp"
@@ -98,6 +99,41 @@ TEST(Replay, AJourneyThroughFiveRoomsReplaysFromItsRecording) {
   const Replay replay = parseReplay(replayText.str());
   EXPECT_EQ(replayed(replay), hashToHex(simulation.stateHash()));
   EXPECT_EQ(simulation.progress().roomsExplored.size(), 4u);
+}
+
+// A campaign with one start for each character, as a new game needs.
+const world::Campaign& twoRoomCampaign() {
+  static const world::Campaign campaign = [] {
+    world::Campaign c = world::campaignFromJson(campaign::compileCampaign(
+        {{"home.room", "room home\nplanet roduvidodi\ncolor yellow basic\nasks Home?\n"
+                       "door A -> away\nplan\n######\n#....A\n#.QR.A\n######\n"},
+         {"away.room", "room away\nplanet roduvidodi\ncolor cyan basic\nasks Away?\n"
+                       "door A -> home\nplan\n######\nA....#\nA....#\n######\n"}}));
+    c.locator = world::CampaignLocator{"@@local", "tworooms", -1};
+    return c;
+  }();
+  return campaign;
+}
+
+TEST(Replay, ANewGameSentToARoomReplaysFromItsHeader) {
+  const world::Campaign& campaign = twoRoomCampaign();
+  SimulationSetup setup;
+  setup.locator = *campaign.locator;
+  setup.levelSelect = "away";
+  Simulation simulation(campaign, setup);
+  ASSERT_EQ(world::currentRoom(simulation.gameState())->id, "away");
+  std::ostringstream replayText;
+  ReplayRecorder recorder(replayText, replayHeaderFor(simulation));
+  ScriptInput script(parseInputScript("at 0 direction 0 1\n"));
+  runScript(simulation, script, 30, defaultFrameMs, {nullptr, &recorder});
+
+  const Replay replay = parseReplay(replayText.str());
+  EXPECT_EQ(replay.header.levelSelect, std::optional<std::string>("away"));
+  EXPECT_EQ(replay.header.roomId, "");
+  Simulation again(campaign, setupForReplay(replay.header, *campaign.locator));
+  runReplay(again, replay, std::nullopt);
+  EXPECT_EQ(again.stateHash(), simulation.stateHash());
+  EXPECT_EQ(world::currentRoom(again.gameState())->id, "away");
 }
 
 TEST(Replay, ADivergingReplayStopsAtTheFirstCheckpointThatDiffers) {
