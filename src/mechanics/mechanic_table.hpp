@@ -68,8 +68,8 @@ enum class MechanicSlot : std::uint8_t {
 };
 inline constexpr std::size_t mechanicSlotCount = static_cast<std::size_t>(MechanicSlot::button) + 1;
 
-// Mechanics that live outside the room step and are reached through it. Null means "not built
-// yet": the step then simply does not do that part.
+// Mechanics that live outside the room step and are reached through it. Null leaves that part
+// out (tests of one mechanic run without the rest); gameMechanicTable() fills them all.
 struct MechanicHooks {
   // Every move of play passes this to the resolver as its touch handler.
   void (*dispatchTouch)(const TouchEvent& event) = nullptr;
