@@ -168,8 +168,9 @@ void landOnVanishing(Item& playable, Item& support, const TouchEvent& event) {
   StepContext ctx{event.gameState, room,    event.deltaMS,
                   noMechanics,     scratch, TouchHandler(dispatchTouch)};
   MechanicResults results;
-  jumpingMechanic(playable, ctx, results);
+  // In the order the item step runs them.
   walkingMechanic(playable, ctx, results);
+  jumpingMechanic(playable, ctx, results);
   for (MechanicResult& result : results) {
     if (result.movementType == MovementType::vel) {
       result.vels.applyTo(playable.state.vels);
