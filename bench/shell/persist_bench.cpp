@@ -1,7 +1,9 @@
 // Writing a saved game: the change itself, and the change committed to an SQLite file on disk.
+#include "busy_game.hpp"
 #include "shell/app_store.hpp"
 #include "shell/key_value_storage.hpp"
 #include "shell/persistence.hpp"
+#include "shell/save_game.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -63,17 +65,16 @@ SavedGame syntheticSave(double seed) {
   for (int r = 0; r < 120; ++r) {
     progress["roomsExplored"]["safari" + std::to_string(r)] = true;
   }
-  return std::make_shared<const json>(
-      json{{"saveTime", 1.7e12 + seed},
-           {"gameState",
-            {{"characterRooms",
-              {{"quib", busyRoom("safari12", 300, seed)},
-               {"dorl", busyRoom("safari40", 300, seed + 1)}}},
-             {"currentCharacterName", "quib"},
-             {"gameTime", 98765.4},
-             {"targetCameraAngle", {{"re", 1}, {"im", 0}}},
-             {"pickupsCollected", {{"safari3", {{"fish", true}}}}}}},
-           {"gameInPlay", progress}});
+  return savedGameFromValue(json{{"saveTime", 1.7e12 + seed},
+                                 {"gameState",
+                                  {{"characterRooms",
+                                    {{"quib", busyRoom("safari12", 300, seed)},
+                                     {"dorl", busyRoom("safari40", 300, seed + 1)}}},
+                                   {"currentCharacterName", "quib"},
+                                   {"gameTime", 98765.4},
+                                   {"targetCameraAngle", {{"re", 1}, {"im", 0}}},
+                                   {"pickupsCollected", {{"safari3", {{"fish", true}}}}}}},
+                                 {"gameInPlay", progress}});
 }
 
 const CampaignLocator campaign{"@@original", "original", -1};
@@ -88,7 +89,7 @@ struct TempFile {
 };
 
 // dispatch + serialise + one SQLite commit, as the game pays for a save it must not lose.
-// Every save is a new value, as in play, so nothing of it has been written before. Freeing the
+// Every save is a new record, as in play, so nothing of it has been written before. Freeing the
 // save it replaces is left out: in play the writer thread does that, after the write.
 void persistSavedGame(benchmark::State& state) {
   TempFile tmp;
@@ -100,7 +101,7 @@ void persistSavedGame(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     replaced = saveFor(*store->state().savedGames, campaign); // freed here, not in the write
-    auto save = std::make_shared<const json>(*model);
+    auto save = savedGameFromText(model->text());
     state.ResumeTiming();
     store->dispatch(saveGameRecorded(std::move(save), campaign));
     persistence.flush();
@@ -125,5 +126,48 @@ void dispatchSavedGame(benchmark::State& state) {
   }
 }
 BENCHMARK(dispatchSavedGame)->Unit(benchmark::kMicrosecond);
+
+// A store playing the busy game's campaign, its progress record as busyProgress's, and storage
+// behind it as in play.
+struct BusyPlay {
+  CampaignLocator locator{"u", "c", -1};
+  MemoryStorage storage;
+  std::unique_ptr<Store> store = createAppStore({});
+  Persistence persistence{*store, storage};
+  vrw::world::GameState game = vrw::bench::busyGame();
+  GameSaver saver{*store, false, [] { return 1700000000000.0; }};
+
+  BusyPlay() {
+    store->dispatch(gameStarted(locator));
+    for (const auto& [room, explored] : vrw::bench::busyProgress()["roomsExplored"].items()) {
+      store->dispatch(roomExplored(room));
+    }
+  }
+};
+
+// The goal: what the game thread pays for each pickup, death, room change and swop.
+void BM_GameSaverSaveOfTwoBusyRooms(benchmark::State& state) {
+  BusyPlay play;
+  for (auto _ : state) {
+    play.saver.saveGame(play.game);
+  }
+  state.counters["bytes"] =
+      static_cast<double>(vrw::world::buildSaveText(play.game, "{}", 0).size());
+}
+BENCHMARK(BM_GameSaverSaveOfTwoBusyRooms)->Unit(benchmark::kMillisecond);
+
+// Eating a fish: the point, then the ordinary save that now holds it too.
+void BM_GameSaverReincarnationPointOfTwoBusyRooms(benchmark::State& state) {
+  BusyPlay play;
+  const ProgressRecord fresh = play.store->state().gameInPlay->gameInPlay;
+  for (auto _ : state) {
+    state.PauseTiming();
+    play.store->dispatch(gameRestoreFromSave(fresh)); // else each point holds all before it
+    state.ResumeTiming();
+    play.saver.saveReincarnationPoint(play.game, vrw::world::ItemType::quib, "i2");
+    play.saver.saveGame(play.game);
+  }
+}
+BENCHMARK(BM_GameSaverReincarnationPointOfTwoBusyRooms)->Unit(benchmark::kMillisecond);
 
 } // namespace

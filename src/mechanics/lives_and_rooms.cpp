@@ -358,8 +358,8 @@ void acceptReincarnation(GameState& gameState) {
   if (!point) {
     throw core::Error("there is no reincarnation point to go back to");
   }
-  world::createGameState(host->campaign(), gameState.inputStateTracker, point.get(), gameState);
-  shell::restoreProgressFromSave(host->store(), *point);
+  world::createGameState(host->campaign(), gameState.inputStateTracker, &point->value(), gameState);
+  shell::restoreProgressFromSave(host->store(), point->value());
   host->raise(shell::Action(shell::actionTypes::reincarnationAccepted));
 }
 

@@ -18,8 +18,11 @@ const shell::ProgressRecord& PlayHost::progress() const {
 }
 
 bool PlayHost::progressFlag(std::string_view path) const {
-  // The record is small; its JSON form names every member by the path the campaign uses.
-  const nlohmann::json record = shell::progressToJson(progress());
+  // The record is small; its JSON form names every member by the path the campaign uses. The
+  // reincarnation point is a whole save, parsed only to restore it, so it is left out.
+  shell::ProgressRecord flags = progress();
+  flags.reincarnationPoint = nullptr;
+  const nlohmann::json record = shell::progressToJson(flags);
   const nlohmann::json* at = &record;
   std::size_t start = 0;
   while (start <= path.size()) {

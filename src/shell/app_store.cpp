@@ -14,7 +14,7 @@ bool continueSave(Store& store, const SavedGame& save) {
     return false;
   }
   try {
-    store.dispatch(savedGameLoadedOnAppLoad(progressOfSave(*save)));
+    store.dispatch(savedGameLoadedOnAppLoad(progressOfSave(save->value())));
     return true;
   } catch (...) {
     core::logWarn("could not continue the saved game: " +

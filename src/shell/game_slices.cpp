@@ -1,6 +1,7 @@
 #include "shell/game_slices.hpp"
 
 #include "core/error.hpp"
+#include "shell/json_text.hpp"
 #include "shell/start_parameters.hpp"
 #include "shell/store.hpp"
 
@@ -16,8 +17,6 @@ bool sameLocator(const std::optional<CampaignLocator>& a, const std::optional<Ca
   }
   return a->userId == b->userId && a->campaignName == b->campaignName && a->version == b->version;
 }
-
-bool sameSave(const SavedGame& a, const SavedGame& b) { return a == b || (a && b && *a == *b); }
 
 const std::vector<std::pair<std::string_view, bool PlanetsLiberated::*>>& planetMembers() {
   static const std::vector<std::pair<std::string_view, bool PlanetsLiberated::*>> m{
@@ -145,6 +144,31 @@ void addSmallSliceReducers(Store& store, bool cheatsOn) {
 
 } // namespace
 
+SavedGameRecord::SavedGameRecord(std::string text, std::optional<json> value)
+    : text_(std::move(text)) {
+  if (value) {
+    std::call_once(parsed_, [&] { value_ = std::move(*value); });
+  }
+}
+
+const json& SavedGameRecord::value() const {
+  std::call_once(parsed_, [this] { value_ = json::parse(text_); });
+  return value_;
+}
+
+SavedGame savedGameFromText(std::string text) {
+  return std::make_shared<const SavedGameRecord>(std::move(text), std::nullopt);
+}
+
+SavedGame savedGameFromValue(json value) {
+  std::string text = jsonText(value);
+  return std::make_shared<const SavedGameRecord>(std::move(text), std::move(value));
+}
+
+bool sameSave(const SavedGame& a, const SavedGame& b) {
+  return a == b || (a && b && a->text() == b->text());
+}
+
 bool ProgressRecord::operator==(const ProgressRecord& o) const {
   return planetsLiberated == o.planetsLiberated && roomsExplored == o.roomsExplored &&
          scrollsRead == o.scrollsRead && sameSave(reincarnationPoint, o.reincarnationPoint) &&
@@ -180,11 +204,39 @@ json progressToJson(const ProgressRecord& p) {
               {"scrollsRead", p.scrollsRead},
               {"freeCharacters", p.freeCharacters}};
   if (p.reincarnationPoint) {
-    out["reincarnationPoint"] = *p.reincarnationPoint;
+    out["reincarnationPoint"] = p.reincarnationPoint->value();
   }
   if (p.campaignLocator) {
     out["campaignLocator"] = world::locatorToJson(*p.campaignLocator);
   }
+  return out;
+}
+
+std::string progressToText(const ProgressRecord& p) {
+  // Members in the value's (sorted) order, each but the point written by the same writer.
+  std::string out = "{";
+  if (p.campaignLocator) {
+    out += "\"campaignLocator\":";
+    out += jsonText(world::locatorToJson(*p.campaignLocator));
+    out += ',';
+  }
+  out += "\"freeCharacters\":";
+  out += jsonText(json(p.freeCharacters));
+  json planets = json::object();
+  for (const auto& [name, member] : planetMembers()) {
+    planets[std::string(name)] = p.planetsLiberated.*member;
+  }
+  out += ",\"planetsLiberated\":";
+  out += jsonText(planets);
+  if (p.reincarnationPoint) {
+    out += ",\"reincarnationPoint\":";
+    out += p.reincarnationPoint->text();
+  }
+  out += ",\"roomsExplored\":";
+  out += jsonText(json(p.roomsExplored));
+  out += ",\"scrollsRead\":";
+  out += jsonText(json(p.scrollsRead));
+  out += '}';
   return out;
 }
 
@@ -212,7 +264,7 @@ ProgressRecord progressFromJson(const json& j) {
     if (!r->is_object()) {
       throw core::Error("gameInPlay.reincarnationPoint must be a saved game");
     }
-    p.reincarnationPoint = std::make_shared<const json>(*r);
+    p.reincarnationPoint = savedGameFromValue(*r);
   }
   if (const auto l = j.find("campaignLocator"); l != j.end() && !l->is_null()) {
     p.campaignLocator = world::locatorFromJson(*l, "gameInPlay");

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -21,9 +22,34 @@ struct StartParameters;
 
 using world::CampaignLocator;
 
-// A saved game ({saveTime, gameState, gameInPlay}) is kept as its JSON value, shared and never
-// changed once recorded, so that copying the slice or writing it out copies no rooms.
-using SavedGame = std::shared_ptr<const nlohmann::json>;
+// A saved game ({saveTime, gameState, gameInPlay}), shared and never changed once recorded, so
+// that copying the slice or writing it out copies no rooms. It is kept as its JSON text: the game
+// saves often, and building the value costs many times writing the text. The value is parsed
+// when first asked for (restoring a game from it), on whichever thread asks.
+class SavedGameRecord {
+public:
+  // Made by savedGameFromText and savedGameFromValue.
+  SavedGameRecord(std::string text, std::optional<nlohmann::json> value);
+  SavedGameRecord(const SavedGameRecord&) = delete;
+  SavedGameRecord& operator=(const SavedGameRecord&) = delete;
+
+  const std::string& text() const { return text_; }
+  // Parsed once. Fails when the text is not JSON, and tries again when asked again.
+  const nlohmann::json& value() const;
+
+private:
+  std::string text_;
+  mutable std::once_flag parsed_;
+  mutable nlohmann::json value_;
+};
+using SavedGame = std::shared_ptr<const SavedGameRecord>;
+
+SavedGame savedGameFromText(std::string text);
+// The text is jsonText(value) (shell/json_text.hpp), so a save read back from storage is
+// written out again as it was stored.
+SavedGame savedGameFromValue(nlohmann::json value);
+// Saves are the same when their texts are: comparing values would parse them on the game thread.
+bool sameSave(const SavedGame& a, const SavedGame& b);
 
 struct PlanetsLiberated {
   bool roduvidodi = false, viduradez = false, zazudev = false, penitentiary = false, safari = false;
@@ -85,6 +111,9 @@ std::string campaignKey(const CampaignLocator& locator);
 bool sameCampaign(const CampaignLocator& a, const CampaignLocator& b);
 
 nlohmann::json progressToJson(const ProgressRecord& progress);
+// jsonText(progressToJson(progress)), the reincarnation point's text put in as it is: the same
+// text whenever the point's is its value's jsonText (a point read back from storage).
+std::string progressToText(const ProgressRecord& progress);
 // Members it lacks take their initial values; a member of the wrong type fails.
 ProgressRecord progressFromJson(const nlohmann::json& json);
 // The progress record inside a saved game; fails when it has none.

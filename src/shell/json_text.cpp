@@ -67,17 +67,18 @@ constexpr auto escapedExtra = [] {
 }();
 
 // Everything written between the quotes of a string goes through here: inside the quotes '"'
-// and '\\' need one more backslash.
-void putQuoted(std::string& out, char c) {
-  if (c == '"' || c == '\\') {
+// and '\\' need one more backslash. Unquoted, it is the plain text.
+template <bool Quoted> void putQuoted(std::string& out, char c) {
+  if (Quoted && (c == '"' || c == '\\')) {
     out += '\\';
   }
   out += c;
 }
 
-// The content of a string value, escaped as JSON, then escaped again for the outer string.
-void appendQuotedStringValue(std::string& out, std::string_view text) {
-  putQuoted(out, '"');
+// The content of a string value, escaped as JSON, then (quoted) escaped again for the outer
+// string.
+template <bool Quoted> void appendStringValue(std::string& out, std::string_view text) {
+  putQuoted<Quoted>(out, '"');
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -93,9 +94,9 @@ void appendQuotedStringValue(std::string& out, std::string_view text) {
       continue;
     }
     out.append(text, start, i - start);
-    putQuoted(out, '\\');
+    putQuoted<Quoted>(out, '\\');
     if (const char e = shortEscape(c)) {
-      putQuoted(out, e);
+      putQuoted<Quoted>(out, e);
     } else {
       static constexpr char hex[] = "0123456789abcdef";
       out += "u00";
@@ -105,7 +106,7 @@ void appendQuotedStringValue(std::string& out, std::string_view text) {
     start = i + 1;
   }
   out.append(text, start, text.size() - start);
-  putQuoted(out, '"');
+  putQuoted<Quoted>(out, '"');
 }
 
 void appendNumber(std::string& out, double v) {
@@ -128,9 +129,7 @@ template <class I> void appendInteger(std::string& out, I v) {
   out.append(buffer, r.ptr);
 }
 
-} // namespace
-
-void appendJsonString(std::string& out, std::string_view text) {
+void appendEscaped(std::string& out, std::string_view text, bool quotes) {
   // Two passes: count and check, then fill the exact space. Small appends per quote would
   // cost more than everything else, saves being mostly quoted names.
   std::size_t extra = 0;
@@ -145,9 +144,11 @@ void appendJsonString(std::string& out, std::string_view text) {
     }
   }
   const auto at = out.size();
-  out.resize(at + text.size() + extra + 2);
+  out.resize(at + text.size() + extra + (quotes ? 2 : 0));
   char* p = out.data() + at;
-  *p++ = '"';
+  if (quotes) {
+    *p++ = '"';
+  }
   if (extra == 0) {
     p = std::copy(text.begin(), text.end(), p);
   } else {
@@ -170,10 +171,24 @@ void appendJsonString(std::string& out, std::string_view text) {
       }
     }
   }
-  *p = '"';
+  if (quotes) {
+    *p = '"';
+  }
 }
 
-void appendQuotedJsonText(std::string& out, const nlohmann::json& value) {
+} // namespace
+
+void appendJsonString(std::string& out, std::string_view text) { appendEscaped(out, text, true); }
+
+std::string quotedText(std::string_view jsonText) {
+  std::string out;
+  appendEscaped(out, jsonText, false);
+  return out;
+}
+
+namespace {
+
+template <bool Quoted> void appendValueText(std::string& out, const nlohmann::json& value) {
   using T = nlohmann::json::value_t;
   switch (value.type()) {
   case T::object: {
@@ -184,9 +199,9 @@ void appendQuotedJsonText(std::string& out, const nlohmann::json& value) {
         out += ',';
       }
       first = false;
-      appendQuotedStringValue(out, key);
+      appendStringValue<Quoted>(out, key);
       out += ':';
-      appendQuotedJsonText(out, member);
+      appendValueText<Quoted>(out, member);
     }
     out += '}';
     break;
@@ -199,12 +214,12 @@ void appendQuotedJsonText(std::string& out, const nlohmann::json& value) {
         out += ',';
       }
       first = false;
-      appendQuotedJsonText(out, element);
+      appendValueText<Quoted>(out, element);
     }
     out += ']';
     break;
   }
-  case T::string: appendQuotedStringValue(out, value.get_ref<const std::string&>()); break;
+  case T::string: appendStringValue<Quoted>(out, value.get_ref<const std::string&>()); break;
   case T::boolean: out += value.get<bool>() ? "true" : "false"; break;
   case T::number_integer: appendInteger(out, value.get<std::int64_t>()); break;
   case T::number_unsigned: appendInteger(out, value.get<std::uint64_t>()); break;
@@ -215,9 +230,21 @@ void appendQuotedJsonText(std::string& out, const nlohmann::json& value) {
   }
 }
 
+} // namespace
+
+void appendQuotedJsonText(std::string& out, const nlohmann::json& value) {
+  appendValueText<true>(out, value);
+}
+
 std::string quotedJsonText(const nlohmann::json& value) {
   std::string out;
   appendQuotedJsonText(out, value);
+  return out;
+}
+
+std::string jsonText(const nlohmann::json& value) {
+  std::string out;
+  appendValueText<false>(out, value);
   return out;
 }
 

@@ -17,5 +17,11 @@ void appendJsonString(std::string& out, std::string_view text);
 // numbers stay floating-point). Fails with "text is not valid UTF-8".
 void appendQuotedJsonText(std::string& out, const nlohmann::json& value);
 std::string quotedJsonText(const nlohmann::json& value);
+// The compact JSON text of the value in the same form: quotedText(jsonText(v)) is
+// quotedJsonText(v). Members sorted, as dump() writes them; numbers may be written differently.
+std::string jsonText(const nlohmann::json& value);
+// A JSON text as it reads between the quotes of a JSON string. Fails with "text is not valid
+// UTF-8".
+std::string quotedText(std::string_view jsonText);
 
 } // namespace vrw::shell

@@ -129,13 +129,14 @@ private:
   const std::string& textOf(const SavedGame& save) {
     auto& entry = texts_[save.get()];
     if (entry.first.expired()) {
-      entry = {save, save ? quotedJsonText(*save) : "null"};
+      entry = {save, save ? quotedText(save->text()) : "null"};
     }
     return entry.second;
   }
 
   std::mutex mutex_;
-  std::map<const json*, std::pair<std::weak_ptr<const json>, std::string>> texts_;
+  std::map<const SavedGameRecord*, std::pair<std::weak_ptr<const SavedGameRecord>, std::string>>
+      texts_;
 };
 
 namespace {} // namespace
@@ -462,7 +463,7 @@ void addRehydrateReducers(Store& store) {
             if (!save.is_object()) {
               throw core::Error("stored save " + key + " is not a saved game");
             }
-            s.saves[key] = std::make_shared<const json>(save);
+            s.saves[key] = savedGameFromValue(save);
           }
         }
         if (const auto l = m->find("lastSavedCampaignLocator"); l != m->end()) {

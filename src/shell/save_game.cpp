@@ -16,8 +16,9 @@ double wallClockMs() {
 
 SavedGame buildSave(const world::GameState& gameState, const AppState& state, double saveTime,
                     const std::optional<world::PickupBeingTaken>& pickup) {
-  return std::make_shared<const nlohmann::json>(
-      world::buildSave(gameState, progressToJson(state.gameInPlay->gameInPlay), saveTime, pickup));
+  // Written straight as text: the game thread saves often, and the value costs many times more.
+  return savedGameFromText(world::buildSaveText(
+      gameState, progressToText(state.gameInPlay->gameInPlay), saveTime, pickup));
 }
 
 GameSaver::GameSaver(Store& store, bool inlineCampaign, std::function<double()> clock)

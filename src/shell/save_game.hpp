@@ -16,7 +16,8 @@ namespace vrw::shell {
 // Milliseconds since 1970, the time a save records.
 double wallClockMs();
 
-// The saved game for the game state and the store's progress record, taken at `saveTime`.
+// The saved game for the game state and the store's progress record, taken at `saveTime`,
+// written straight as text (its value is parsed only when asked for).
 SavedGame buildSave(const world::GameState& gameState, const AppState& state, double saveTime,
                     const std::optional<world::PickupBeingTaken>& pickup = std::nullopt);
 

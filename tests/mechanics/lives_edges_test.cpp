@@ -51,7 +51,7 @@ TEST(LivesEdges, ATeleportsSaveRunsItsArrivalOnTheNewRoomsClock) {
   const shell::SavedGame save =
       shell::saveFor(*game.store->state().savedGames, *game.campaign.locator);
   ASSERT_TRUE(save);
-  for (const nlohmann::json& item : (*save)["gameState"]["characterRooms"]["quib"]["items"]) {
+  for (const nlohmann::json& item : save->value()["gameState"]["characterRooms"]["quib"]["items"]) {
     if (item["id"] == "quib") {
       const nlohmann::json& teleporting = item["state"]["teleporting"];
       ASSERT_TRUE(teleporting.is_object()) << "the save was made on arrival, in the in phase";

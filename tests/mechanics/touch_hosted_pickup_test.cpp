@@ -64,7 +64,7 @@ TEST(TouchHostedPickup, RecordsAndSavesTheGame) {
   ASSERT_NE(saved, nullptr);
   // The save already knows the pickup is gone: a restored game does not load it again.
   world::GameState restored;
-  world::restoreSavedGame(*saved->get<shell::SaveGameRecorded>().save, restored);
+  world::restoreSavedGame(saved->get<shell::SaveGameRecorded>().save->value(), restored);
   EXPECT_TRUE(restored.pickupsCollected["start"]["kit"]);
 }
 
@@ -91,7 +91,7 @@ TEST(TouchHostedPickup, CrownLiberatesItsPlanetBeforeTheSave) {
             (std::vector<std::string>{"SAFARI", "LIBERATED!"}));
   const shell::Action* saved = heard.find(shell::actionTypes::saveGameRecorded);
   ASSERT_NE(saved, nullptr);
-  const auto& save = *saved->get<shell::SaveGameRecorded>().save;
+  const auto& save = saved->get<shell::SaveGameRecorded>().save->value();
   EXPECT_TRUE(shell::progressOfSave(save).planetsLiberated.safari);
 }
 
@@ -106,7 +106,7 @@ TEST(TouchHostedPickup, ReincarnationPointHoldsTheRoomWithoutTheFish) {
   const shell::SavedGame point = game.progress().reincarnationPoint;
   ASSERT_TRUE(point);
   world::GameState restored;
-  world::restoreSavedGame(*point, restored);
+  world::restoreSavedGame(point->value(), restored);
   world::Room* room = world::roomOf(restored, ItemType::quib);
   ASSERT_NE(room, nullptr);
   EXPECT_FALSE(room->items.contains("kit"));

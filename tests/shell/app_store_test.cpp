@@ -102,14 +102,24 @@ TEST(RestoreLastGame, FollowsTheCommandLineThenTheLastSave) {
 }
 
 TEST(RestoreLastGame, AnUnreadableSaveIsSkipped) {
-  auto store = createAppStore({});
-  store->dispatch(saveGameRecorded(std::make_shared<const nlohmann::json>(
-                                       nlohmann::json{{"gameInPlay", {{"roomsExplored", 3}}}}),
-                                   original()));
-  testing::CapturedLog log;
-  restoreLastGame(*store, {});
-  EXPECT_FALSE(store->state().gameInPlay->gameRunning);
-  EXPECT_TRUE(log.contains("could not continue the saved game"));
+  struct Case {
+    const char* what;
+    SavedGame save;
+  };
+  const Case cases[] = {
+      {"bad progress record",
+       savedGameFromValue(nlohmann::json{{"gameInPlay", {{"roomsExplored", 3}}}})},
+      {"text that is not JSON", savedGameFromText(R"({"gameInPlay":{)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto store = createAppStore({});
+    store->dispatch(saveGameRecorded(c.save, original()));
+    testing::CapturedLog log;
+    restoreLastGame(*store, {});
+    EXPECT_FALSE(store->state().gameInPlay->gameRunning);
+    EXPECT_TRUE(log.contains("could not continue the saved game"));
+  }
 }
 
 TEST(RestoreLastGame, AGameLeftDuringPlayComesBackPaused) {
@@ -122,7 +132,7 @@ TEST(RestoreLastGame, AGameLeftDuringPlayComesBackPaused) {
     store->dispatch(roomExplored("penitentiary7"));
     ProgressRecord progress = store->state().gameInPlay->gameInPlay;
     store->dispatch(
-        saveGameRecorded(std::make_shared<const nlohmann::json>(nlohmann::json{
+        saveGameRecorded(savedGameFromValue(nlohmann::json{
                              {"saveTime", 1}, {"gameInPlay", progressToJson(progress)}}),
                          original()));
     persistence.flush(); // as closing the window does

@@ -1,10 +1,12 @@
 #include "shell/game_slices.hpp"
 
 #include "core/error.hpp"
+#include "shell/json_text.hpp"
 #include "test_support.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace vrw::shell {
 namespace {
@@ -116,12 +118,85 @@ TEST(GameInPlay, RestoringReplacesTheProgressRecord) {
                core::Error);
 }
 
+// The text a save is built around must be the progress record's value, down to the byte.
+TEST(GameInPlay, ProgressTextIsTheDumpOfItsValue) {
+  ProgressRecord full;
+  full.planetsLiberated.safari = full.planetsLiberated.zazudev = true;
+  full.roomsExplored = {{"b", true}, {"a", false}, {"quote \" slash \\ bell \x07 \xc3\xa9", true}};
+  full.scrollsRead = {{"hooter", true}};
+  full.freeCharacters = {{"dorl", true}};
+  full.campaignLocator = community;
+  full.reincarnationPoint = sampleSave(original(), "fish", 1700000000000.5);
+  ProgressRecord pointOnly;
+  pointOnly.reincarnationPoint = sampleSave(community, "r");
+  for (const auto& [what, record] :
+       {std::pair{"fresh", ProgressRecord{}}, std::pair{"everything set", full},
+        std::pair{"a point and no campaign", pointOnly}}) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(progressToText(record), progressToJson(record).dump());
+    EXPECT_EQ(progressToText(record), jsonText(progressToJson(record)));
+  }
+}
+
+// A point written as text by the game keeps its own member order, so only the value is the same.
+TEST(GameInPlay, ProgressTextCarriesThePointsTextAsItIs) {
+  ProgressRecord p;
+  p.roomsExplored = {{"hall", true}};
+  const std::string pointText = R"({"saveTime":7,"gameState":{"gameTime":1},"gameInPlay":{}})";
+  p.reincarnationPoint = savedGameFromText(pointText);
+  const std::string text = progressToText(p);
+  EXPECT_THAT(text, ::testing::HasSubstr("\"reincarnationPoint\":" + pointText + ","));
+  EXPECT_EQ(nlohmann::json::parse(text), progressToJson(p));
+  EXPECT_EQ(progressFromJson(nlohmann::json::parse(text)).reincarnationPoint->value(),
+            p.reincarnationPoint->value());
+}
+
+TEST(SavedGameRecord, ParsesItsTextOnceForEveryThread) {
+  const SavedGame save = savedGameFromText(R"({"saveTime":3,"gameInPlay":{}})");
+  std::vector<const nlohmann::json*> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& at : seen) {
+    threads.emplace_back([&save, &at] { at = &save->value(); });
+  }
+  for (auto& t : threads) {
+    t.join();
+  }
+  EXPECT_THAT(seen, ::testing::Each(&save->value()));
+  EXPECT_EQ(save->value(),
+            nlohmann::json({{"saveTime", 3}, {"gameInPlay", nlohmann::json::object()}}));
+
+  const SavedGame broken = savedGameFromText("{\"saveTime\":");
+  EXPECT_THROW(broken->value(), std::exception);
+  EXPECT_THROW(broken->value(), std::exception) << "a failed parse is not taken as done";
+}
+
+TEST(SavedGameRecord, SavesAreTheSameWhenTheirTextsAre) {
+  const SavedGame a = sampleSave(original(), "r");
+  struct Case {
+    const char* what;
+    SavedGame other;
+    bool same;
+  };
+  const Case cases[] = {
+      {"itself", a, true},
+      {"another record of the same text", savedGameFromText(a->text()), true},
+      {"a different save", sampleSave(original(), "s"), false},
+      {"none", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(sameSave(a, c.other), c.same);
+    EXPECT_EQ(sameSave(c.other, a), c.same);
+  }
+  EXPECT_TRUE(sameSave(nullptr, nullptr));
+}
+
 TEST(GameInPlay, LoadingASaveAtStartWaitsBehindThePauseDialog) {
   auto store = makeStore();
   EXPECT_EQ(store->state().gameMenus->openMenus.size(), 1u);
   EXPECT_EQ(store->state().gameMenus->openMenus[0].menuId, "mainMenu");
   EXPECT_EQ(store->state().gameMenus->openMenus[0].menuParam["isClosable"], false);
-  store->dispatch(savedGameLoadedOnAppLoad(progressOfSave(*sampleSave(original(), "r"))));
+  store->dispatch(savedGameLoadedOnAppLoad(progressOfSave(sampleSave(original(), "r")->value())));
   EXPECT_TRUE(store->state().gameInPlay->gameRunning);
   ASSERT_EQ(store->state().gameMenus->openMenus.size(), 1u);
   EXPECT_EQ(store->state().gameMenus->openMenus[0].menuId, "hold");

@@ -25,6 +25,7 @@ TEST(JsonString, RefusesTextThatIsNotUtf8) {
                           "ok\xE2\x9E", "\x80"}) {
     std::string out;
     EXPECT_THROW(appendJsonString(out, bad), core::Error) << ::testing::PrintToString(bad);
+    EXPECT_THROW(quotedText(bad), core::Error) << ::testing::PrintToString(bad);
   }
 }
 
@@ -43,6 +44,10 @@ TEST(QuotedJsonText, ReadsBackAsTheSameValue) {
     const auto back = nlohmann::json::parse(text);
     EXPECT_EQ(back, v) << quoted;
     EXPECT_EQ(back.type(), v.type()) << quoted;
+    // The plain text is the same text before quoting: a save kept as text stores as before.
+    const std::string plain = jsonText(v);
+    EXPECT_EQ(nlohmann::json::parse(plain), v) << plain;
+    EXPECT_EQ('"' + quotedText(plain) + '"', quoted);
   }
   std::string out;
   EXPECT_THROW(appendQuotedJsonText(out, nlohmann::json("bad \xff")), core::Error);

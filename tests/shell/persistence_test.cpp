@@ -1,6 +1,7 @@
 #include "shell/persistence.hpp"
 
 #include "core/error.hpp"
+#include "shell/json_text.hpp"
 #include "test_support.hpp"
 
 #include <gmock/gmock.h>
@@ -62,7 +63,11 @@ TEST(Persistence, WritesEachPersistedSliceInItsStoredForm) {
   EXPECT_EQ(settings["userSettings"]["gameSpeed"], 1.5);
   EXPECT_FALSE(settings.contains("assigningInput"));
   const auto saves = storedMembers(storage, savedGamesKey);
-  EXPECT_EQ(saves["saves"][campaignKey(original())], *sampleSave(original(), "r1"));
+  EXPECT_EQ(saves["saves"][campaignKey(original())], sampleSave(original(), "r1")->value());
+  // A save made from a value (as those read back from storage are) is stored as before.
+  const std::string savesMember = json::parse(*storage.get(savedGamesKey))["saves"];
+  EXPECT_EQ(savesMember,
+            jsonText(json({{campaignKey(original()), sampleSave(original(), "r1")->value()}})));
   EXPECT_EQ(saves["lastSavedCampaignLocator"],
             json({{"userId", "@@original"}, {"campaignName", "original"}, {"version", -1}}));
   EXPECT_EQ(saves["_persist"], json({{"version", 23}, {"rehydrated", true}}));
@@ -83,7 +88,7 @@ TEST(Persistence, RestoresWhatWasWritten) {
   EXPECT_EQ(currentPresetName(settingsOf(o).inputAssignment), "WASD");
   const auto save = saveFor(*o.store->state().savedGames, original());
   ASSERT_NE(save, nullptr);
-  EXPECT_EQ(*save, *sampleSave(original(), "r7"));
+  EXPECT_EQ(save->value(), sampleSave(original(), "r7")->value());
   EXPECT_EQ(o.store->state().spritesheetOverride->overrides.at("Tessarel"), "data:,");
 }
 
@@ -134,9 +139,9 @@ TEST(Persistence, MigratesOlderSavesOnRestore) {
   auto o = open(storage);
   const auto& restored = o.store->state().savedGames->saves;
   ASSERT_EQ(restored.size(), 3u);
-  EXPECT_EQ(*restored.at("a"), json({{"saveTime", 1}, {"gameInPlay", fromMenus}}));
-  EXPECT_EQ(*restored.at("b"), json({{"saveTime", 2}, {"gameInPlay", fromPlay}}));
-  EXPECT_EQ(*restored.at("c"), saves["c"]);
+  EXPECT_EQ(restored.at("a")->value(), json({{"saveTime", 1}, {"gameInPlay", fromMenus}}));
+  EXPECT_EQ(restored.at("b")->value(), json({{"saveTime", 2}, {"gameInPlay", fromPlay}}));
+  EXPECT_EQ(restored.at("c")->value(), saves["c"]);
 }
 
 TEST(Persistence, ConvertsTheOldCombinedKeyOnlyIntoAbsentKeys) {
@@ -153,7 +158,7 @@ TEST(Persistence, ConvertsTheOldCombinedKeyOnlyIntoAbsentKeys) {
     auto o = open(storage);
     EXPECT_EQ(storage.get(oldCombinedKey), std::nullopt);
     EXPECT_EQ(storedMembers(storage, savedGamesKey)["_persist"]["version"], 22);
-    EXPECT_EQ(o.store->state().savedGames->saves.at("k")->at("saveTime"), 5);
+    EXPECT_EQ(o.store->state().savedGames->saves.at("k")->value().at("saveTime"), 5);
     EXPECT_EQ(o.store->state().savedGames->lastSavedCampaignLocator->userId, "u");
     EXPECT_EQ(settingsOf(o).pokesEnabled.infiniteDoughnuts, true) << "migrated from 22 too";
   }

@@ -73,12 +73,62 @@ TEST(SaveGame, GameComesBackIdenticallyAfterARestart) {
   EXPECT_EQ(progressToJson(inPlay.gameInPlay), savedProgress);
   const SavedGame save = saveFor(*second.store->state().savedGames, saves);
   ASSERT_TRUE(save);
-  EXPECT_EQ((*save)["saveTime"], 1700000000123);
+  EXPECT_EQ(save->value()["saveTime"], 1700000000123);
 
-  const world::GameState back = world::createGameState(campaign, nullptr, save.get());
+  const world::GameState back = world::createGameState(campaign, nullptr, &save->value());
   EXPECT_EQ(world::savedGameStateToJson(back), savedState);
   EXPECT_EQ(back.characterRooms.quib, back.characterRooms.dorl);
   EXPECT_EQ(back.currentCharacterName, world::ItemType::dorl);
+}
+
+// The saver writes the save as text; read back, it must be the save the value form builds, and
+// storage must keep that text as it is, inside the same stored form.
+TEST(SaveGame, RecordedSaveIsTheSameGameAndIsStoredAsWritten) {
+  MemoryStorage storage;
+  auto store = testing::makeStore();
+  auto persistence = std::make_unique<Persistence>(*store, storage);
+  store->dispatch(gameStarted(saves));
+  store->dispatch(roomExplored("hall"));
+  const world::Campaign campaign = savesCampaign();
+  world::GameState game = playedGame(campaign);
+  const double now = 1700000000123.5;
+  const GameSaver saver(*store, false, [now] { return now; });
+  const auto progress = [&] { return progressToJson(store->state().gameInPlay->gameInPlay); };
+
+  const json progressAtFish = progress();
+  game.pickupsCollected["hall"]["fish"] = true;
+  saver.saveGame(game);
+  saver.saveReincarnationPoint(game, world::ItemType::quib, "fish");
+  saver.saveGame(game); // holds the point in its progress record
+  const SavedGame point = store->state().gameInPlay->gameInPlay.reincarnationPoint;
+  const SavedGame save = saveFor(*store->state().savedGames, saves);
+  ASSERT_TRUE(point && save);
+  EXPECT_EQ(point->value(),
+            world::buildSave(game, progressAtFish, now,
+                             world::PickupBeingTaken{world::ItemType::quib, "fish"}));
+  EXPECT_EQ(save->value(), world::buildSave(game, progress(), now));
+  const world::GameState back = world::createGameState(campaign, nullptr, &save->value());
+  EXPECT_EQ(world::buildSave(back, progress(), now), save->value());
+
+  persistence->flush();
+  const json outer = json::parse(*storage.get(savedGamesKey));
+  std::vector<std::string> members;
+  for (const auto& [name, value] : outer.items()) {
+    members.push_back(name);
+    EXPECT_TRUE(value.is_string()) << name << " is stored as a JSON text";
+  }
+  EXPECT_THAT(members,
+              ::testing::UnorderedElementsAre("saves", "lastSavedCampaignLocator", "_persist"));
+  EXPECT_EQ(outer["saves"], "{" + json(campaignKey(saves)).dump() + ":" + save->text() + "}");
+  EXPECT_EQ(outer["_persist"], R"({"version":23,"rehydrated":true})");
+
+  // And a restart continues from it.
+  persistence.reset();
+  auto second = testing::makeStore();
+  Persistence reopened(*second, storage);
+  restoreLastGame(*second, {});
+  EXPECT_EQ(saveFor(*second->state().savedGames, saves)->value(), save->value());
+  EXPECT_EQ(progressToJson(second->state().gameInPlay->gameInPlay), progress());
 }
 
 TEST(SaveGame, SavingTwiceKeepsOneSaveThatIsTheLatest) {
@@ -99,8 +149,8 @@ TEST(SaveGame, SavingTwiceKeepsOneSaveThatIsTheLatest) {
   ASSERT_TRUE(slice.lastSavedCampaignLocator);
   EXPECT_TRUE(sameCampaign(*slice.lastSavedCampaignLocator, saves));
   const SavedGame latest = saveFor(slice, saves);
-  EXPECT_EQ((*latest)["saveTime"], 20);
-  EXPECT_EQ((*latest)["gameState"]["gameTime"], 777);
+  EXPECT_EQ(latest->value()["saveTime"], 20);
+  EXPECT_EQ(latest->value()["gameState"]["gameTime"], 777);
 }
 
 TEST(SaveGame, GameOverRemovesTheSaveSoNothingContinuesAfterARestart) {
@@ -166,21 +216,22 @@ TEST(ReincarnationPoint, GoesIntoTheProgressRecordNotTheCampaignsSave) {
   EXPECT_EQ(saveFor(*store->state().savedGames, saves), campaignSave);
   const SavedGame point = store->state().gameInPlay->gameInPlay.reincarnationPoint;
   ASSERT_TRUE(point);
-  EXPECT_FALSE((*point)["gameInPlay"].contains("reincarnationPoint")); // the first fish
+  EXPECT_FALSE(point->value()["gameInPlay"].contains("reincarnationPoint")); // the first fish
   for (const char* c : {"quib", "dorl"}) {
-    const world::Room room = world::savedRoomFromJson((*point)["gameState"]["characterRooms"][c]);
+    const world::Room room =
+        world::savedRoomFromJson(point->value()["gameState"]["characterRooms"][c]);
     EXPECT_FALSE(room.items.contains("fish"));
     EXPECT_TRUE(room.items.contains("floatingText-fish"));
   }
 
   // Later saves carry the point in their progress, so it survives a restart.
   saver.saveGame(game);
-  EXPECT_EQ((*saveFor(*store->state().savedGames, saves))["gameInPlay"]["reincarnationPoint"],
-            *point);
+  EXPECT_EQ(saveFor(*store->state().savedGames, saves)->value()["gameInPlay"]["reincarnationPoint"],
+            point->value());
 
   // Reincarnating rebuilds the game and puts back the progress the point holds.
-  world::createGameState(savesCampaign(), nullptr, point.get(), game);
-  restoreProgressFromSave(*store, *point);
+  world::createGameState(savesCampaign(), nullptr, &point->value(), game);
+  restoreProgressFromSave(*store, point->value());
   EXPECT_FALSE(game.characterRooms.quib->items.contains("fish"));
   EXPECT_FALSE(store->state().gameInPlay->gameInPlay.reincarnationPoint);
 }

@@ -78,8 +78,7 @@ TEST(SqliteStorage, RefusesAFileThatIsNotADatabase) {
     for (int i = 1; i < 1000000; ++i) {
       store->dispatch(setGameSpeed(i));
       store->dispatch(saveGameRecorded(
-          std::make_shared<const nlohmann::json>(nlohmann::json{{"n", i}, {"filler", filler}}),
-          testing::original()));
+          savedGameFromValue(nlohmann::json{{"n", i}, {"filler", filler}}), testing::original()));
       persistence.flush();
       if (::write(reportFd, &i, sizeof i) != sizeof i) {
         ::_exit(4);
@@ -134,7 +133,7 @@ TEST(SqliteStorage, AProcessKilledMidBurstLosesNothingCommitted) {
   EXPECT_THAT(speed, ::testing::AnyOf(last, last + 1));
   const auto save = saveFor(*store->state().savedGames, testing::original());
   ASSERT_NE(save, nullptr);
-  EXPECT_THAT(save->at("n").get<int>(), ::testing::AnyOf(last, last + 1));
+  EXPECT_THAT(save->value().at("n").get<int>(), ::testing::AnyOf(last, last + 1));
 }
 
 } // namespace

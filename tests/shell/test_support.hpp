@@ -56,7 +56,7 @@ inline SavedGame sampleSave(const CampaignLocator& locator, const std::string& r
   ProgressRecord progress;
   progress.campaignLocator = locator;
   progress.roomsExplored[room] = true;
-  return std::make_shared<const nlohmann::json>(
+  return savedGameFromValue(
       nlohmann::json{{"saveTime", saveTime},
                      {"gameState", {{"currentCharacterName", "quib"}, {"gameTime", 0}}},
                      {"gameInPlay", progressToJson(progress)}});
