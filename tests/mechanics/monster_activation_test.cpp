@@ -9,6 +9,8 @@
 namespace vrw::mechanics {
 namespace {
 
+using testing::stepMs;
+
 using testing::MonsterSetup;
 using testing::MonsterWorld;
 using testing::moverOf;
@@ -18,8 +20,6 @@ using world::Item;
 using world::ItemType;
 using world::MonsterKind;
 using world::Xyz;
-
-constexpr double stepMs = 1000.0 / 110;
 
 const MonsterSetup nearCyberman{MonsterKind::cyberman, "towards-on-shortest-axis-xy4",
                                 "after-player-near"};

@@ -11,6 +11,10 @@
 namespace vrw::mechanics {
 namespace {
 
+using testing::expectNear;
+
+using testing::stepMs;
+
 using testing::block;
 using testing::MonsterSetup;
 using testing::MonsterWorld;
@@ -20,14 +24,6 @@ using world::Item;
 using world::ItemType;
 using world::MonsterKind;
 using world::Xyz;
-
-constexpr double stepMs = 1000.0 / 110;
-
-void expectNear(const Xyz& actual, const Xyz& expected, double tolerance = 1e-9) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance) << actual;
-  EXPECT_NEAR(actual.y, expected.y, tolerance) << actual;
-  EXPECT_NEAR(actual.z, expected.z, tolerance) << actual;
-}
 
 // ---- in play, through the resolver
 

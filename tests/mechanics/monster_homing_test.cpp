@@ -11,13 +11,14 @@
 namespace vrw::mechanics {
 namespace {
 
+using testing::stepMs;
+
 using testing::MonsterSetup;
 using testing::MonsterWorld;
 using world::ItemType;
 using world::MonsterKind;
 using world::Xyz;
 
-constexpr double stepMs = 1000.0 / 110;
 constexpr double emperorTopSpeed = 0.03 * (1 + 1.4142135623730951) / 2; // ≈ 0.0362
 
 double xyLength(const Xyz& v) { return std::hypot(v.x, v.y); }

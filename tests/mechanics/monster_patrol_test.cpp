@@ -10,6 +10,8 @@
 namespace vrw::mechanics {
 namespace {
 
+using testing::stepMs;
+
 using testing::MonsterSetup;
 using testing::MonsterWorld;
 using testing::moverOf;
@@ -17,8 +19,6 @@ using world::Direction;
 using world::ItemType;
 using world::MonsterKind;
 using world::Xyz;
-
-constexpr double stepMs = 1000.0 / 110;
 
 // A floor far wider than a patrol strays in a minute, so no bump turns the patroller.
 struct OpenField : MonsterWorld {

@@ -8,6 +8,8 @@
 namespace vrw::mechanics {
 namespace {
 
+using testing::stepMs;
+
 using testing::MonsterSetup;
 using testing::MonsterWorld;
 using testing::moverOf;
@@ -17,8 +19,6 @@ using world::Item;
 using world::ItemType;
 using world::MonsterKind;
 using world::Xyz;
-
-constexpr double stepMs = 1000.0 / 110;
 
 // ---- the choice of target
 

@@ -9,10 +9,22 @@
 #include "world/hashes.hpp"
 #include "world/item_tables.hpp"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 
 namespace vrw::mechanics::testing {
+
+// The room step's longest step, which the monster tests step by.
+inline constexpr double stepMs = maxStepMs;
+
+inline void expectNear(const world::Xyz& actual, const world::Xyz& expected,
+                       double tolerance = 1e-9) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance) << actual;
+  EXPECT_NEAR(actual.y, expected.y, tolerance) << actual;
+  EXPECT_NEAR(actual.z, expected.z, tolerance) << actual;
+}
 
 inline void monsterTouches(const TouchEvent& event) {
   const world::ItemType mover = event.movingItem.type;
