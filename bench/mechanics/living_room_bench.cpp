@@ -2,11 +2,11 @@
 #include "mechanics/living_world.hpp"
 #include "mechanics/play_host.hpp"
 #include "mechanics/room_step.hpp"
-#include "shell/app_store.hpp"
-#include "shell/game_slices.hpp"
-#include "shell/save_game.hpp"
-#include "shell/start_parameters.hpp"
-#include "shell/store.hpp"
+#include "state/app_store.hpp"
+#include "state/game_saver.hpp"
+#include "state/game_slices.hpp"
+#include "state/start_parameters.hpp"
+#include "state/store.hpp"
 #include "world/game_state.hpp"
 #include "world/room_format.hpp"
 
@@ -56,7 +56,7 @@ plan
 
 struct LivingRoom {
   world::Campaign campaign;
-  std::unique_ptr<shell::Store> store = shell::createAppStore(shell::StartParameters{});
+  std::unique_ptr<state::Store> store = state::createAppStore(state::StartParameters{});
   mechanics::PlayHost host;
   mechanics::Physics physics{mechanics::gameMechanicTable()};
   world::GameState gameState;
@@ -65,7 +65,7 @@ struct LivingRoom {
       : campaign(world::campaignFromJson(campaign::compileCampaign({{"living.room", livingRoom}}))),
         host(campaign, *store) {
     campaign.locator = world::CampaignLocator{"@@local", "bench", -1};
-    store->dispatch(shell::gameStarted(*campaign.locator));
+    store->dispatch(state::gameStarted(*campaign.locator));
     mechanics::connectHost(host);
     world::GameStartOptions options;
     options.castLampBeams = host.castLampBeams;

@@ -4,8 +4,8 @@
 #include "mechanics/move_item.hpp"
 #include "mechanics/play_host.hpp"
 #include "mechanics/riders.hpp"
-#include "shell/store.hpp"
-#include "shell/user_settings.hpp"
+#include "state/store.hpp"
+#include "state/user_settings.hpp"
 #include "world/collision.hpp"
 #include "world/directions.hpp"
 #include "world/item_json.hpp"
@@ -156,7 +156,7 @@ void toggle(Item& item, Room& room, world::GameState& gameState, ChangedItems& c
   if (config.type == "in-store") {
     if (config.path) {
       if (PlayHost* host = hostOf(gameState)) {
-        host->raise(shell::toggleUserSetting(*config.path));
+        host->raise(state::toggleUserSetting(*config.path));
       }
     }
     return;
@@ -304,7 +304,7 @@ void buttonMechanic(Item& item, StepContext& ctx, MechanicResults&) {
       applyModifications(config->modifies, "left", item, room, ctx.gameState, changed);
     } else if (config->action == "nextSpritesOption") {
       if (PlayHost* host = hostOf(ctx.gameState)) {
-        host->raise(shell::nextSpritesOption(false));
+        host->raise(state::nextSpritesOption(false));
       }
     }
     state->pressed = true;

@@ -7,7 +7,7 @@
 #include "mechanics/move_item.hpp"
 #include "mechanics/play_host.hpp"
 #include "mechanics/touch_handlers.hpp"
-#include "shell/store.hpp"
+#include "state/store.hpp"
 #include "world/item_sets.hpp"
 #include "world/item_tables.hpp"
 #include "world/room_structure.hpp"
@@ -348,8 +348,8 @@ Room& changeCharacterRoom(GameState& gameState, std::string_view toRoomId,
   }
 
   recordEntry(gameState, c, *p, newRoom);
-  lives::raise(gameState, shell::roomExplored(destination->id));
-  lives::raise(gameState, shell::Action(shell::actionTypes::characterRoomChange,
+  lives::raise(gameState, state::roomExplored(destination->id));
+  lives::raise(gameState, state::Action(state::actionTypes::characterRoomChange,
                                         CharacterRoomChange{c, destination->id}));
   lives::save(gameState);
   return *destination;

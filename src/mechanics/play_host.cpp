@@ -1,28 +1,28 @@
 #include "mechanics/play_host.hpp"
 
 #include "core/error.hpp"
-#include "shell/save_game.hpp"
-#include "shell/store.hpp"
-#include "shell/user_settings.hpp"
+#include "state/game_saver.hpp"
+#include "state/store.hpp"
+#include "state/user_settings.hpp"
 
 #include <nlohmann/json.hpp>
 
 namespace vrw::mechanics {
 
-PlayHost::PlayHost(const world::Campaign& campaign, shell::Store& store,
-                   const shell::GameSaver* saver)
+PlayHost::PlayHost(const world::Campaign& campaign, state::Store& store,
+                   const state::GameSaver* saver)
     : campaign_(campaign), store_(store), saver_(saver) {}
 
-const shell::ProgressRecord& PlayHost::progress() const {
+const state::ProgressRecord& PlayHost::progress() const {
   return store_.state().gameInPlay->gameInPlay;
 }
 
 bool PlayHost::progressFlag(std::string_view path) const {
   // The record is small; its JSON form names every member by the path the campaign uses. The
   // reincarnation point is a whole save, parsed only to restore it, so it is left out.
-  shell::ProgressRecord flags = progress();
+  state::ProgressRecord flags = progress();
   flags.reincarnationPoint = nullptr;
-  const nlohmann::json record = shell::progressToJson(flags);
+  const nlohmann::json record = state::progressToJson(flags);
   const nlohmann::json* at = &record;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -47,7 +47,7 @@ bool PlayHost::progressFlag(std::string_view path) const {
 
 bool PlayHost::planetLiberated(std::string_view planet) const {
   // Keep in step with isCrownPlanet.
-  const shell::PlanetsLiberated& p = progress().planetsLiberated;
+  const state::PlanetsLiberated& p = progress().planetsLiberated;
   if (planet == "roduvidodi")
     return p.roduvidodi;
   if (planet == "viduradez")
@@ -61,7 +61,7 @@ bool PlayHost::planetLiberated(std::string_view planet) const {
   return false;
 }
 
-void PlayHost::raise(const shell::Action& action) const { store_.dispatch(action); }
+void PlayHost::raise(const state::Action& action) const { store_.dispatch(action); }
 
 void PlayHost::saveGame(const world::GameState& gameState) const {
   if (saver_) {
@@ -93,16 +93,16 @@ world::Room PlayHost::buildRoom(const world::GameState& gameState, std::string_v
   }
   static const world::FlagMap none;
   const auto collected = gameState.pickupsCollected.find(roomId);
-  const shell::ProgressRecord& record = progress();
+  const state::ProgressRecord& record = progress();
   const world::FlagMap scrollsRead(record.scrollsRead.begin(), record.scrollsRead.end());
-  const shell::PlanetsLiberated& p = record.planetsLiberated;
+  const state::PlanetsLiberated& p = record.planetsLiberated;
   const world::FlagMap planets{{"roduvidodi", p.roduvidodi},
                                {"viduradez", p.viduradez},
                                {"zazudev", p.zazudev},
                                {"penitentiary", p.penitentiary},
                                {"safari", p.safari}};
-  const shell::EffectiveSettings settings =
-      shell::effectiveSettings(store_.state().userSettings->userSettings, "desktop");
+  const state::EffectiveSettings settings =
+      state::effectiveSettings(store_.state().userSettings->userSettings, "desktop");
 
   world::RoomLoadInputs inputs;
   inputs.pickupsCollected =
@@ -110,7 +110,7 @@ world::Room PlayHost::buildRoom(const world::GameState& gameState, std::string_v
   inputs.scrollsRead = &scrollsRead;
   inputs.planetsLiberated = &planets;
   inputs.settings.mute = settings.mute;
-  inputs.settings.roomEntryTunes = std::string(shell::toName(settings.roomEntryTunes));
+  inputs.settings.roomEntryTunes = std::string(state::toName(settings.roomEntryTunes));
   inputs.settings.cheats = {settings.infiniteLives, settings.infiniteDoughnuts};
   inputs.previousRoomPlanet = std::move(previousRoomPlanet);
   inputs.soundExists = soundExists;

@@ -5,7 +5,7 @@
 // hear), and saving. The game and the headless simulator each make one and hang it on the
 // game state; mechanics find it with hostOf. Without a host, play goes on, but nothing is
 // saved or announced and rooms cannot be built afresh.
-#include "shell/game_slices.hpp"
+#include "state/game_slices.hpp"
 #include "world/game_state.hpp"
 #include "world/load_item.hpp"
 #include "world/room.hpp"
@@ -17,11 +17,11 @@
 #include <string>
 #include <string_view>
 
-namespace vrw::shell {
+namespace vrw::state {
 class Store;
 class GameSaver;
 struct Action;
-} // namespace vrw::shell
+} // namespace vrw::state
 
 namespace vrw::mechanics {
 
@@ -47,21 +47,21 @@ struct CharacterRoomChange {
 class PlayHost {
 public:
   // Both must outlive the host. `saver` may be null: then games are not saved.
-  PlayHost(const world::Campaign& campaign, shell::Store& store,
-           const shell::GameSaver* saver = nullptr);
+  PlayHost(const world::Campaign& campaign, state::Store& store,
+           const state::GameSaver* saver = nullptr);
 
   const world::Campaign& campaign() const { return campaign_; }
-  shell::Store& store() const { return store_; }
-  const shell::ProgressRecord& progress() const;
+  state::Store& store() const { return store_; }
+  const state::ProgressRecord& progress() const;
 
   // Whether the progress record holds true at a dotted path ("planetsLiberated.safari").
   bool progressFlag(std::string_view path) const;
   bool planetLiberated(std::string_view planet) const;
 
   // Dispatches to the store.
-  void raise(const shell::Action& action) const;
+  void raise(const state::Action& action) const;
 
-  // The campaign's save and the reincarnation point (see shell::GameSaver); nothing without a
+  // The campaign's save and the reincarnation point (see state::GameSaver); nothing without a
   // saver.
   void saveGame(const world::GameState& gameState) const;
   void saveReincarnationPoint(const world::GameState& gameState, world::CharacterName taker,
@@ -83,8 +83,8 @@ public:
 
 private:
   const world::Campaign& campaign_;
-  shell::Store& store_;
-  const shell::GameSaver* saver_;
+  state::Store& store_;
+  const state::GameSaver* saver_;
 };
 
 // The planets whose crowns can be collected.

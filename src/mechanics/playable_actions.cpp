@@ -15,7 +15,7 @@
 
 namespace vrw::mechanics {
 
-using shell::InputAction;
+using state::InputAction;
 using world::Box;
 using world::Item;
 using world::ItemType;

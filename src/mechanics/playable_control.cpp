@@ -14,7 +14,7 @@
 
 namespace vrw::mechanics {
 
-using shell::InputAction;
+using state::InputAction;
 using world::Item;
 using world::ItemType;
 using world::Room;

@@ -11,8 +11,8 @@
 
 namespace vrw::mechanics {
 
-using shell::ActionPress;
-using shell::InputAction;
+using state::ActionPress;
+using state::InputAction;
 using world::CharacterName;
 using world::GameState;
 using world::Item;

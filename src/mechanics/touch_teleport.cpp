@@ -51,7 +51,7 @@ void teleportingMechanic(Item& item, StepContext& ctx, MechanicResults&) {
 
   if (!p->teleporting) {
     const bool jump = playable::isCurrentCharacter(item, ctx.gameState) &&
-                      playable::isDown(ctx.gameState, shell::InputAction::jump);
+                      playable::isDown(ctx.gameState, state::InputAction::jump);
     if (jump && onActivePad) {
       const world::TeleporterConfig* t = teleporterOf(*pad);
       p->teleporting =

@@ -4,10 +4,10 @@
 #include "mechanics/frame_driver.hpp"
 #include "mechanics/lives_and_rooms.hpp"
 #include "mechanics/living_world.hpp"
-#include "shell/app_store.hpp"
-#include "shell/game_slices.hpp"
-#include "shell/start_parameters.hpp"
 #include "sim/state_hash.hpp"
+#include "state/app_store.hpp"
+#include "state/game_slices.hpp"
+#include "state/start_parameters.hpp"
 #include "world/item.hpp"
 #include "world/room_structure.hpp"
 #include "world/saved_game.hpp"
@@ -24,7 +24,7 @@ using world::ItemType;
 // Headless runs behave as a desktop.
 constexpr std::string_view deviceType = "desktop";
 
-world::RoomLoadInputs newGameInputs(const shell::EffectiveSettings& settings) {
+world::RoomLoadInputs newGameInputs(const state::EffectiveSettings& settings) {
   static const world::FlagMap none;
   world::RoomLoadInputs inputs;
   inputs.pickupsCollected = &none;
@@ -32,19 +32,19 @@ world::RoomLoadInputs newGameInputs(const shell::EffectiveSettings& settings) {
   inputs.planetsLiberated = &none;
   inputs.newGame = true;
   inputs.settings.mute = settings.mute;
-  inputs.settings.roomEntryTunes = std::string(shell::toName(settings.roomEntryTunes));
+  inputs.settings.roomEntryTunes = std::string(state::toName(settings.roomEntryTunes));
   inputs.settings.cheats = {settings.infiniteLives, settings.infiniteDoughnuts};
   return inputs;
 }
 
 std::string nameOf(world::CharacterName c) { return std::string(world::itemTypeName(c)); }
 
-std::unique_ptr<shell::Store> storeWithSettings(const shell::UserSettings& settings) {
-  const shell::StartParameters start;
-  shell::AppState state = shell::initialAppState(start);
-  state.userSettings = std::make_shared<const shell::UserSettingsSlice>(
-      shell::UserSettingsSlice{settings, std::nullopt});
-  return shell::createAppStore(start, std::move(state));
+std::unique_ptr<state::Store> storeWithSettings(const state::UserSettings& settings) {
+  const state::StartParameters start;
+  state::AppState state = state::initialAppState(start);
+  state.userSettings = std::make_shared<const state::UserSettingsSlice>(
+      state::UserSettingsSlice{settings, std::nullopt});
+  return state::createAppStore(start, std::move(state));
 }
 
 } // namespace
@@ -56,29 +56,29 @@ Simulation::Simulation(const world::Campaign& campaign, SimulationSetup setup)
       saver_(*store_, false, [] { return 0.0; }), host_(campaign, *store_, &saver_),
       physics_(simulationMechanicTable()) {
   mechanics::connectHost(host_);
-  const shell::EffectiveSettings settings = shell::effectiveSettings(setup_.settings, deviceType);
+  const state::EffectiveSettings settings = state::effectiveSettings(setup_.settings, deviceType);
   gameSpeed_ = settings.gameSpeed;
-  tracker_.setSettings(shell::inputStateSettings(setup_.settings, deviceType));
-  store_->dispatch(shell::gameStarted(setup_.locator));
+  tracker_.setSettings(state::inputStateSettings(setup_.settings, deviceType));
+  store_->dispatch(state::gameStarted(setup_.locator));
   mechanics::attachHost(gameState_, &host_); // kept when a save is restored into the state
   if (setup_.startingSave) {
     world::restoreSavedGame(*setup_.startingSave, gameState_);
     if (setup_.startingSave->contains("gameInPlay")) {
-      shell::restoreProgressFromSave(*store_, *setup_.startingSave);
+      state::restoreProgressFromSave(*store_, *setup_.startingSave);
     }
   } else {
     startNewGame(campaign, settings);
   }
   chooseCharacter();
   gameState_.inputStateTracker = &tracker_;
-  store_->listen(shell::ActionMatch::type(shell::actionTypes::lostAllLives),
-                 [this](const shell::Action&, shell::Store&) { allLivesLost_ = true; });
-  store_->listen(shell::ActionMatch::type(shell::actionTypes::gameOver),
-                 [this](const shell::Action&, shell::Store&) { gameOver_ = true; });
+  store_->listen(state::ActionMatch::type(state::actionTypes::lostAllLives),
+                 [this](const state::Action&, state::Store&) { allLivesLost_ = true; });
+  store_->listen(state::ActionMatch::type(state::actionTypes::gameOver),
+                 [this](const state::Action&, state::Store&) { gameOver_ = true; });
 }
 
 void Simulation::startNewGame(const world::Campaign& campaign,
-                              const shell::EffectiveSettings& settings) {
+                              const state::EffectiveSettings& settings) {
   if (setup_.roomId.empty()) {
     world::GameStartOptions options;
     options.playAsDorl = setup_.as == ItemType::dorl;
@@ -136,7 +136,7 @@ void Simulation::chooseCharacter() {
   }
 }
 
-void Simulation::frame(const shell::InputSnapshot& input, double elapsedMs) {
+void Simulation::frame(const state::InputSnapshot& input, double elapsedMs) {
   ++frames_;
   try {
     tracker_.update(input);
@@ -154,11 +154,11 @@ void Simulation::endGameIfAllLivesLost() {
     return;
   }
   allLivesLost_ = false;
-  store_->dispatch(shell::gameOver(progress().reincarnationPoint != nullptr));
+  store_->dispatch(state::gameOver(progress().reincarnationPoint != nullptr));
 }
 
 nlohmann::json Simulation::savedGame() const {
-  return world::buildSave(gameState_, shell::progressToJson(progress()), 0);
+  return world::buildSave(gameState_, state::progressToJson(progress()), 0);
 }
 
 std::uint64_t Simulation::stateHash() const { return fnv1a64(savedGame().dump()); }

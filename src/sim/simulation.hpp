@@ -7,10 +7,10 @@
 // when every life is lost the game is over, declining any reincarnation point.
 #include "mechanics/play_host.hpp"
 #include "mechanics/room_step.hpp"
-#include "shell/save_game.hpp"
-#include "shell/store.hpp"
-#include "shell/input_state.hpp"
-#include "shell/user_settings.hpp"
+#include "state/game_saver.hpp"
+#include "state/input_state.hpp"
+#include "state/store.hpp"
+#include "state/user_settings.hpp"
 #include "world/game_state.hpp"
 #include "world/room_format.hpp"
 
@@ -31,7 +31,7 @@ struct SimulationSetup {
   std::string roomId;
   // Absent: Quib when the room has his start, else Dorl; from a save, the one it plays.
   std::optional<world::CharacterName> as;
-  shell::UserSettings settings; // game speed, direction mode, what loading reads
+  state::UserSettings settings; // game speed, direction mode, what loading reads
   // A saved-game record to start from instead of a new game in the room; the room id then
   // becomes the current character's.
   std::shared_ptr<const nlohmann::json> startingSave;
@@ -54,7 +54,7 @@ public:
 
   // One displayed frame: the snapshot taken, then the frame's play. Fails with "frame N
   // failed" and the cause.
-  void frame(const shell::InputSnapshot& input, double elapsedMs);
+  void frame(const state::InputSnapshot& input, double elapsedMs);
 
   int framesRun() const { return frames_; }
   const SimulationSetup& setup() const { return setup_; }
@@ -66,22 +66,22 @@ public:
   nlohmann::json savedGame() const;
   std::uint64_t stateHash() const;
 
-  shell::Store& store() { return *store_; }
-  const shell::ProgressRecord& progress() const { return host_.progress(); }
+  state::Store& store() { return *store_; }
+  const state::ProgressRecord& progress() const { return host_.progress(); }
   // Whether the game has ended (every character out of lives or free).
   bool gameOver() const { return gameOver_; }
 
 private:
-  void startNewGame(const world::Campaign& campaign, const shell::EffectiveSettings& settings);
+  void startNewGame(const world::Campaign& campaign, const state::EffectiveSettings& settings);
   void chooseCharacter();
   void endGameIfAllLivesLost();
 
   SimulationSetup setup_;
   double gameSpeed_;
-  std::unique_ptr<shell::Store> store_;
-  shell::GameSaver saver_;
+  std::unique_ptr<state::Store> store_;
+  state::GameSaver saver_;
   mechanics::PlayHost host_;
-  shell::InputStateTracker tracker_;
+  state::InputStateTracker tracker_;
   mechanics::Physics physics_;
   world::GameState gameState_;
   bool allLivesLost_ = false;

@@ -153,7 +153,7 @@ StartingRooms findStartingRooms(const Campaign& campaign, const GameStartOptions
   return rooms;
 }
 
-GameState& createGameState(const Campaign& campaign, shell::InputStateTracker* inputState,
+GameState& createGameState(const Campaign& campaign, state::InputStateTracker* inputState,
                            const nlohmann::json* savedGame, GameState& into,
                            const GameStartOptions& options) {
   try {
@@ -168,7 +168,7 @@ GameState& createGameState(const Campaign& campaign, shell::InputStateTracker* i
   }
 }
 
-GameState createGameState(const Campaign& campaign, shell::InputStateTracker* inputState,
+GameState createGameState(const Campaign& campaign, state::InputStateTracker* inputState,
                           const nlohmann::json* savedGame, const GameStartOptions& options) {
   GameState gameState;
   createGameState(campaign, inputState, savedGame, gameState, options);

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace vrw::shell {
+namespace vrw::state {
 class InputStateTracker;
 }
 namespace vrw::mechanics {
@@ -74,7 +74,7 @@ struct GameState {
 
   // Not saved.
   std::optional<CameraTransition> cameraTransition;
-  shell::InputStateTracker* inputStateTracker = nullptr;
+  state::InputStateTracker* inputStateTracker = nullptr;
   mechanics::PlayHost* host = nullptr; // the campaign, store and saving behind play
 };
 
@@ -121,10 +121,10 @@ StartingRooms findStartingRooms(const Campaign& campaign, const GameStartOptions
 // A new game when `savedGame` is null, else the save restored. Reincarnation passes the running
 // state as `into` so the frame loop keeps its object; the result is then that same object.
 // Fails with "failed to load game state" and the cause.
-GameState& createGameState(const Campaign& campaign, shell::InputStateTracker* inputState,
+GameState& createGameState(const Campaign& campaign, state::InputStateTracker* inputState,
                            const nlohmann::json* savedGame, GameState& into,
                            const GameStartOptions& options = {});
-GameState createGameState(const Campaign& campaign, shell::InputStateTracker* inputState,
+GameState createGameState(const Campaign& campaign, state::InputStateTracker* inputState,
                           const nlohmann::json* savedGame, const GameStartOptions& options = {});
 
 // ---- joining and splitting, as the record sees them (the items move in the mechanics)
