@@ -1,4 +1,5 @@
 #include "campaign_compiler/campaign_sources.hpp"
+#include "game/session_play_host.hpp"
 #include "mechanics/living_world.hpp"
 #include "mechanics/play_host.hpp"
 #include "mechanics/room_step.hpp"
@@ -57,7 +58,7 @@ plan
 struct LivingRoom {
   world::Campaign campaign;
   std::unique_ptr<state::Store> store = state::createAppStore(state::StartParameters{});
-  mechanics::PlayHost host;
+  game::SessionPlayHost host;
   mechanics::Physics physics{mechanics::gameMechanicTable()};
   world::GameState gameState;
 
@@ -66,11 +67,11 @@ struct LivingRoom {
         host(campaign, *store) {
     campaign.locator = world::CampaignLocator{"@@local", "bench", -1};
     store->dispatch(state::gameStarted(*campaign.locator));
-    mechanics::connectHost(host);
+    mechanics::connectPlayHost(host);
     world::GameStartOptions options;
     options.castLampBeams = host.castLampBeams;
-    gameState.host = &host;
-    world::createGameState(campaign, nullptr, nullptr, gameState, options);
+    mechanics::attachPlayHost(gameState, &host);
+    world::createGameState(campaign, nullptr, gameState, options);
     // Past the first landings, with the monsters under way.
     for (int i = 0; i < 100; ++i) {
       mechanics::roomStep(physics, gameState, mechanics::maxStepMs);

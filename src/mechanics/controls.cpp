@@ -155,7 +155,7 @@ void toggle(Item& item, Room& room, world::GameState& gameState, ChangedItems& c
   const auto& config = item.configAs<world::SwitchConfig>();
   if (config.type == "in-store") {
     if (config.path) {
-      if (PlayHost* host = hostOf(gameState)) {
+      if (PlayHost* host = playHostOf(gameState)) {
         host->raise(state::toggleUserSetting(*config.path));
       }
     }
@@ -303,7 +303,7 @@ void buttonMechanic(Item& item, StepContext& ctx, MechanicResults&) {
       ChangedItems changed;
       applyModifications(config->modifies, "left", item, room, ctx.gameState, changed);
     } else if (config->action == "nextSpritesOption") {
-      if (PlayHost* host = hostOf(ctx.gameState)) {
+      if (PlayHost* host = playHostOf(ctx.gameState)) {
         host->raise(state::nextSpritesOption(false));
       }
     }

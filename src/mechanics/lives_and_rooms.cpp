@@ -57,7 +57,7 @@ bool carriesQuib(ItemType character) {
 
 std::shared_ptr<Room> rebuildRoom(GameState& gameState, const std::shared_ptr<Room>& room,
                                   std::vector<Item> characters) {
-  const PlayHost* host = hostOf(gameState);
+  const PlayHost* host = playHostOf(gameState);
   // No tune: the room is not being entered, it is being put back.
   std::shared_ptr<Room> fresh =
       host ? std::make_shared<Room>(host->buildRoom(gameState, room->id)) : room;
@@ -76,13 +76,13 @@ std::shared_ptr<Room> rebuildRoom(GameState& gameState, const std::shared_ptr<Ro
 }
 
 void raise(const GameState& gameState, const state::Action& action) {
-  if (const PlayHost* host = hostOf(gameState)) {
+  if (const PlayHost* host = playHostOf(gameState)) {
     host->raise(action);
   }
 }
 
 void save(const GameState& gameState) {
-  if (const PlayHost* host = hostOf(gameState)) {
+  if (const PlayHost* host = playHostOf(gameState)) {
     host->saveGame(gameState);
   }
 }
@@ -349,7 +349,7 @@ void reachFreedom(GameState& gameState, Room& room, Item& playable) {
 }
 
 void acceptReincarnation(GameState& gameState) {
-  PlayHost* host = hostOf(gameState);
+  PlayHost* host = playHostOf(gameState);
   if (!host) {
     throw core::Error("cannot reincarnate without a game to reincarnate in");
   }
@@ -358,8 +358,8 @@ void acceptReincarnation(GameState& gameState) {
   if (!point) {
     throw core::Error("there is no reincarnation point to go back to");
   }
-  world::createGameState(host->campaign(), gameState.inputStateTracker, &point->value(), gameState);
-  state::restoreProgressFromSave(host->store(), point->value());
+  world::createGameState(host->campaign(), &point->value(), gameState);
+  host->restoreProgress(point->value());
   host->raise(state::Action(state::actionTypes::reincarnationAccepted));
 }
 

@@ -64,13 +64,13 @@ void recordAndSave(Room& room, world::GameState& gameState, const Item& pickup) 
   if (fromRoomData(room, pickup)) {
     gameState.pickupsCollected[room.id][pickup.id] = true;
   }
-  if (const PlayHost* host = hostOf(gameState)) {
+  if (const PlayHost* host = playHostOf(gameState)) {
     host->saveGame(gameState);
   }
 }
 
 void raise(const world::GameState& gameState, const state::Action& action) {
-  if (const PlayHost* host = hostOf(gameState)) {
+  if (const PlayHost* host = playHostOf(gameState)) {
     host->raise(action);
   }
 }
@@ -203,7 +203,7 @@ void collectPickup(const TouchEvent& event) {
   if (config->gives == "reincarnation") {
     // The point is the game as it stands, the fish already gone from its copy of the room.
     recordAndSave(room, gameState, pickup);
-    if (const PlayHost* host = hostOf(gameState)) {
+    if (const PlayHost* host = playHostOf(gameState)) {
       host->saveReincarnationPoint(gameState, playable.type, pickup.id);
     }
     addFloatingText(room, pickup, {"REINCARNATION", "POINT", "SAVED"});

@@ -7,6 +7,7 @@
 // docs/save-format.md describes the stored form.
 #include "state/rehydrate.hpp"
 #include "state/store.hpp"
+#include "state/store_keeper.hpp"
 #include "storage/key_value_storage.hpp"
 
 #include <chrono>
@@ -85,16 +86,16 @@ void migrateMembers(std::string_view slice, nlohmann::json& members, int storedV
 
 class SaveTexts;
 
-class Persistence {
+class Persistence final : public state::StoreKeeper {
 public:
   // Converts, restores every persisted slice (logging and skipping any it cannot read), and
   // starts writing changes.
   Persistence(state::Store& store, KeyValueStorage& storage, PersistOptions options = {});
-  ~Persistence(); // flushes
+  ~Persistence() override; // flushes
   Persistence(const Persistence&) = delete;
   Persistence& operator=(const Persistence&) = delete;
 
-  void flush();
+  void flush() override;
   bool restored(std::string_view slice) const;
 
 private:

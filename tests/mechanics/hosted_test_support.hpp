@@ -5,6 +5,7 @@
 // frames driven through the input tracker (as PlayWorld drives them). Every action the store
 // hears is recorded, so tests can see the events play raised.
 #include "campaign_compiler/campaign_sources.hpp"
+#include "game/session_play_host.hpp"
 #include "mechanics/lives_and_rooms.hpp"
 #include "mechanics/living_world.hpp"
 #include "mechanics/play_host.hpp"
@@ -42,7 +43,7 @@ struct HostedGame {
   world::Campaign campaign;
   std::unique_ptr<state::Store> store;
   state::GameSaver saver;
-  PlayHost host;
+  game::SessionPlayHost host;
   Physics physics{gameMechanicTable()};
   state::InputStateTracker tracker;
   world::GameState gameState;
@@ -58,7 +59,7 @@ struct HostedGame {
     store->listen(state::ActionMatch::any(),
                   [this](const state::Action& a, state::Store&) { actions.push_back(a.type); });
     store->dispatch(state::gameStarted(*campaign.locator));
-    connectHost(host);
+    connectPlayHost(host);
     state::InputStateSettings s;
     s.inputDirectionMode = state::InputDirectionMode::analogue;
     s.directionsRelativeTo = state::DirectionsRelativeTo::world;
@@ -67,8 +68,9 @@ struct HostedGame {
     if (!options.levelSelect) {
       options.levelSelect = levelSelectStart;
     }
-    gameState.host = &host;
-    world::createGameState(campaign, &tracker, nullptr, gameState, options);
+    attachPlayHost(gameState, &host);
+    physics.setInput(&tracker);
+    world::createGameState(campaign, nullptr, gameState, options);
   }
 
   const state::ProgressRecord& progress() const { return host.progress(); }

@@ -395,8 +395,7 @@ TEST(LivesReincarnation, GoesBackToThePointInTheSameGameState) {
   acceptReincarnation(game.gameState);
 
   EXPECT_EQ(&game.gameState, object);
-  EXPECT_EQ(hostOf(game.gameState), &game.host);
-  EXPECT_EQ(game.gameState.inputStateTracker, &game.tracker);
+  EXPECT_EQ(playHostOf(game.gameState), &game.host);
   ASSERT_NE(game.roomOf(quib), nullptr);
   EXPECT_EQ(game.roomOf(quib)->id, "hall");
   EXPECT_EQ(livesOf(game, quib), 8);

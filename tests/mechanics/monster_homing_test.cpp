@@ -117,7 +117,7 @@ TEST(MonsterHoming, TheGuardianRunsFromTheNearestCharacterOnceTheFourOtherPlanet
     CrownHost host(c.crowns);
     MonsterWorld w;
     if (c.withHost) {
-      attachHost(w.gameState, &host.game.host);
+      attachPlayHost(w.gameState, &host.game.host);
     }
     w.addMonster(
         "guardian", {60, 60, 0},

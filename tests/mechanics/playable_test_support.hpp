@@ -50,7 +50,7 @@ struct PlayWorld : TestWorld {
 
   explicit PlayWorld(bool withFloor = true) : TestWorld(withFloor) {
     addPlayableMechanics(physics.table());
-    gameState.inputStateTracker = &tracker;
+    physics.setInput(&tracker);
     state::InputStateSettings s;
     s.inputDirectionMode = state::InputDirectionMode::analogue;
     s.directionsRelativeTo = state::DirectionsRelativeTo::world;
@@ -58,7 +58,7 @@ struct PlayWorld : TestWorld {
   }
 
   SwopServices services() {
-    return {.saveGame = [this](const world::GameState&) { ++saves; }};
+    return {.saveGame = [this](const world::GameState&) { ++saves; }, .input = &tracker};
   }
 
   // One frame: the snapshot, the swop check, then the frame's room steps.

@@ -42,7 +42,7 @@ struct Session {
 
 // A game played a little, so that a restore has something to get wrong.
 world::GameState playedGame(const world::Campaign& campaign) {
-  world::GameState game = world::createGameState(campaign, nullptr, nullptr);
+  world::GameState game = world::createGameState(campaign, nullptr);
   world::Room& hall = *game.characterRooms.quib;
   world::moveItemTo(hall, hall.items.at("quib"), {40, 30, 0});
   hall.roomTime = 2500;
@@ -77,7 +77,7 @@ TEST(SaveGame, GameComesBackIdenticallyAfterARestart) {
   ASSERT_TRUE(save);
   EXPECT_EQ(save->value()["saveTime"], 1700000000123);
 
-  const world::GameState back = world::createGameState(campaign, nullptr, &save->value());
+  const world::GameState back = world::createGameState(campaign, &save->value());
   EXPECT_EQ(world::savedGameStateToJson(back), savedState);
   EXPECT_EQ(back.characterRooms.quib, back.characterRooms.dorl);
   EXPECT_EQ(back.currentCharacterName, world::ItemType::dorl);
@@ -109,7 +109,7 @@ TEST(SaveGame, RecordedSaveIsTheSameGameAndIsStoredAsWritten) {
             world::buildSave(game, progressAtFish, now,
                              world::PickupBeingTaken{world::ItemType::quib, "fish"}));
   EXPECT_EQ(save->value(), world::buildSave(game, progress(), now));
-  const world::GameState back = world::createGameState(campaign, nullptr, &save->value());
+  const world::GameState back = world::createGameState(campaign, &save->value());
   EXPECT_EQ(world::buildSave(back, progress(), now), save->value());
 
   persistence->flush();
@@ -140,7 +140,7 @@ TEST(SaveGame, SavingTwiceKeepsOneSaveThatIsTheLatest) {
   store->dispatch(gameStarted(saves));
   double now = 10;
   const GameSaver saver(*store, false, [&now] { return now; });
-  world::GameState game = world::createGameState(savesCampaign(), nullptr, nullptr);
+  world::GameState game = world::createGameState(savesCampaign(), nullptr);
   saver.saveGame(game);
   now = 20;
   game.gameTime = 777;
@@ -160,7 +160,7 @@ TEST(SaveGame, GameOverRemovesTheSaveSoNothingContinuesAfterARestart) {
   {
     Session first(dir.path());
     first.store->dispatch(gameStarted(saves));
-    GameSaver(*first.store).saveGame(world::createGameState(savesCampaign(), nullptr, nullptr));
+    GameSaver(*first.store).saveGame(world::createGameState(savesCampaign(), nullptr));
     first.store->dispatch(gameOver());
     EXPECT_FALSE(saveFor(*first.store->state().savedGames, saves));
     EXPECT_FALSE(first.store->state().savedGames->lastSavedCampaignLocator);
@@ -172,7 +172,7 @@ TEST(SaveGame, GameOverRemovesTheSaveSoNothingContinuesAfterARestart) {
 }
 
 TEST(SaveGame, InlineCampaignsAreNeverSaved) {
-  const world::GameState game = world::createGameState(savesCampaign(), nullptr, nullptr);
+  const world::GameState game = world::createGameState(savesCampaign(), nullptr);
   struct Case {
     const char* what;
     bool inlineFlag;
@@ -194,7 +194,7 @@ TEST(SaveGame, InlineCampaignsAreNeverSaved) {
 
 TEST(SaveGame, NeedsACampaignToSaveAgainst) {
   auto store = testing::makeStore();
-  const world::GameState game = world::createGameState(savesCampaign(), nullptr, nullptr);
+  const world::GameState game = world::createGameState(savesCampaign(), nullptr);
   try {
     GameSaver(*store).saveGame(game);
     FAIL() << "saved without a campaign";
@@ -209,7 +209,7 @@ TEST(ReincarnationPoint, GoesIntoTheProgressRecordNotTheCampaignsSave) {
   auto store = testing::makeStore();
   store->dispatch(gameStarted(saves));
   const GameSaver saver(*store, false, [] { return 5.0; });
-  world::GameState game = world::createGameState(savesCampaign(), nullptr, nullptr);
+  world::GameState game = world::createGameState(savesCampaign(), nullptr);
   game.pickupsCollected["hall"]["fish"] = true;
   saver.saveGame(game);
   const SavedGame campaignSave = saveFor(*store->state().savedGames, saves);
@@ -232,7 +232,7 @@ TEST(ReincarnationPoint, GoesIntoTheProgressRecordNotTheCampaignsSave) {
             point->value());
 
   // Reincarnating rebuilds the game and puts back the progress the point holds.
-  world::createGameState(savesCampaign(), nullptr, &point->value(), game);
+  world::createGameState(savesCampaign(), &point->value(), game);
   restoreProgressFromSave(*store, point->value());
   EXPECT_FALSE(game.characterRooms.quib->items.contains("fish"));
   EXPECT_FALSE(store->state().gameInPlay->gameInPlay.reincarnationPoint);
