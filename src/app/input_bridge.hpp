@@ -1,7 +1,6 @@
 #pragma once
 
-// Connects the window's input events and frame clock to the input tracker, which knows neither.
-#include "gfx/ticker.hpp"
+// Connects the window's input events to the input tracker, which does not know the window.
 #include "host/input_events.hpp"
 #include "state/input_state.hpp"
 
@@ -36,18 +35,6 @@ inline void forwardInput(const host::InputEvent& event, state::PlatformInputSink
     sink.gamepadAxis(a->slot, a->axis, a->value);
   }
   // Wheel and visibility events do not concern the tracker.
-}
-
-// Starts the tracker and runs it before every other frame callback. Returns the ticker entry.
-inline int attachInputTracker(gfx::Ticker& ticker, state::InputStateTracker& tracker) {
-  tracker.startTicking();
-  return ticker.add([&tracker](const gfx::TickInfo& t) { tracker.tick(t.nowMs); },
-                    gfx::Ticker::interaction);
-}
-
-inline void detachInputTracker(gfx::Ticker& ticker, state::InputStateTracker& tracker, int entry) {
-  ticker.remove(entry);
-  tracker.stopTicking();
 }
 
 } // namespace vrw::app
