@@ -45,7 +45,7 @@ private:
 using SavedGame = std::shared_ptr<const SavedGameRecord>;
 
 SavedGame savedGameFromText(std::string text);
-// The text is jsonText(value) (shell/json_text.hpp), so a save read back from storage is
+// The text is jsonText(value) (state/json_text.hpp), so a save read back from storage is
 // written out again as it was stored.
 SavedGame savedGameFromValue(nlohmann::json value);
 // Saves are the same when their texts are: comparing values would parse them on the game thread.

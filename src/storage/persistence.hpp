@@ -71,7 +71,7 @@ struct PersistOptions {
 };
 
 // A stored member: its name and how to make its JSON text (on the writer thread), already in the
-// quoted form it has inside the stored object (shell/json_text.hpp).
+// quoted form it has inside the stored object (state/json_text.hpp).
 using MemberText = std::pair<std::string, std::function<std::string()>>;
 
 // The stored text of a slice: an object of each member's JSON text, plus _persist. A member

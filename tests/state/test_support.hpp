@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared by the shell tests: a fresh folder per test, a store, captured log lines.
+// Shared by the state and storage tests: a fresh folder per test, a store, captured log lines.
 #include "core/log.hpp"
 #include "state/app_store.hpp"
 
@@ -15,13 +15,13 @@
 
 namespace vrw::state::testing {
 
-// Inside vrw::shell this namespace hides GoogleTest's, so bring in what tests reach that way.
+// Inside vrw::state this namespace hides GoogleTest's, so bring in what tests reach that way.
 using ::testing::PrintToString;
 
 class TempDir {
 public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vrw-shell-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "vrw-state-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("mkdtemp failed");
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
