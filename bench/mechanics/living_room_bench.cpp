@@ -1,12 +1,13 @@
 #include "campaign_compiler/campaign_sources.hpp"
+#include "game/session_play_host.hpp"
 #include "mechanics/living_world.hpp"
 #include "mechanics/play_host.hpp"
 #include "mechanics/room_step.hpp"
-#include "shell/app_store.hpp"
-#include "shell/game_slices.hpp"
-#include "shell/save_game.hpp"
-#include "shell/start_parameters.hpp"
-#include "shell/store.hpp"
+#include "state/app_store.hpp"
+#include "state/game_saver.hpp"
+#include "state/game_slices.hpp"
+#include "state/start_parameters.hpp"
+#include "state/store.hpp"
 #include "world/game_state.hpp"
 #include "world/room_format.hpp"
 
@@ -56,8 +57,8 @@ plan
 
 struct LivingRoom {
   world::Campaign campaign;
-  std::unique_ptr<shell::Store> store = shell::createAppStore(shell::StartParameters{});
-  mechanics::PlayHost host;
+  std::unique_ptr<state::Store> store = state::createAppStore(state::StartParameters{});
+  game::SessionPlayHost host;
   mechanics::Physics physics{mechanics::gameMechanicTable()};
   world::GameState gameState;
 
@@ -65,12 +66,12 @@ struct LivingRoom {
       : campaign(world::campaignFromJson(campaign::compileCampaign({{"living.room", livingRoom}}))),
         host(campaign, *store) {
     campaign.locator = world::CampaignLocator{"@@local", "bench", -1};
-    store->dispatch(shell::gameStarted(*campaign.locator));
-    mechanics::connectHost(host);
+    store->dispatch(state::gameStarted(*campaign.locator));
+    mechanics::connectPlayHost(host);
     world::GameStartOptions options;
     options.castLampBeams = host.castLampBeams;
-    gameState.host = &host;
-    world::createGameState(campaign, nullptr, nullptr, gameState, options);
+    mechanics::attachPlayHost(gameState, &host);
+    world::createGameState(campaign, nullptr, gameState, options);
     // Past the first landings, with the monsters under way.
     for (int i = 0; i < 100; ++i) {
       mechanics::roomStep(physics, gameState, mechanics::maxStepMs);

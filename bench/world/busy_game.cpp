@@ -58,7 +58,7 @@ GameState busyGame() {
   campaign.rooms["west"] = crowdedRoom("west", "quib");
   campaign.rooms["east"] = crowdedRoom("east", "dorl");
   normaliseCampaign(campaign);
-  GameState game = createGameState(campaign, nullptr, nullptr);
+  GameState game = createGameState(campaign, nullptr);
   game.gameTime = 123456.5;
   for (int k = 0; k < 40; ++k) {
     game.pickupsCollected["west"]["p" + std::to_string(k)] = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-// A busy game for the save benchmarks, shared by the world and shell ones.
+// A busy game for the save benchmarks, shared by the world and storage ones.
 #include "world/game_state.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,16 +1,15 @@
 #pragma once
 
-// Connects the window's input events and frame clock to the input tracker, which knows neither.
-#include "gfx/ticker.hpp"
+// Connects the window's input events to the input tracker, which does not know the window.
 #include "host/input_events.hpp"
-#include "shell/input_state.hpp"
+#include "state/input_state.hpp"
 
 #include <variant>
 
 namespace vrw::app {
 
 // Hands one window event to the tracker's platform side; `nowMs` is the frame clock's time.
-inline void forwardInput(const host::InputEvent& event, shell::PlatformInputSink& sink,
+inline void forwardInput(const host::InputEvent& event, state::PlatformInputSink& sink,
                          double nowMs) {
   if (const auto* k = std::get_if<host::KeyEvent>(&event)) {
     k->down ? sink.keyDown(k->key, k->repeat) : sink.keyUp(k->key);
@@ -18,8 +17,8 @@ inline void forwardInput(const host::InputEvent& event, shell::PlatformInputSink
     if (p->phase == host::PointerPhase::leave) {
       sink.pointerLeft();
     } else if (p->phase != host::PointerPhase::cancel) {
-      const auto kind = p->type == host::PointerType::mouse ? shell::PointerKind::mouse
-                                                            : shell::PointerKind::touch;
+      const auto kind = p->type == host::PointerType::mouse ? state::PointerKind::mouse
+                                                            : state::PointerKind::touch;
       sink.pointerActivity(kind, p->x, p->y, nowMs);
     }
   } else if (const auto* f = std::get_if<host::FocusEvent>(&event)) {
@@ -36,18 +35,6 @@ inline void forwardInput(const host::InputEvent& event, shell::PlatformInputSink
     sink.gamepadAxis(a->slot, a->axis, a->value);
   }
   // Wheel and visibility events do not concern the tracker.
-}
-
-// Starts the tracker and runs it before every other frame callback. Returns the ticker entry.
-inline int attachInputTracker(gfx::Ticker& ticker, shell::InputStateTracker& tracker) {
-  tracker.startTicking();
-  return ticker.add([&tracker](const gfx::TickInfo& t) { tracker.tick(t.nowMs); },
-                    gfx::Ticker::interaction);
-}
-
-inline void detachInputTracker(gfx::Ticker& ticker, shell::InputStateTracker& tracker, int entry) {
-  ticker.remove(entry);
-  tracker.stopTicking();
 }
 
 } // namespace vrw::app

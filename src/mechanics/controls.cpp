@@ -4,8 +4,8 @@
 #include "mechanics/move_item.hpp"
 #include "mechanics/play_host.hpp"
 #include "mechanics/riders.hpp"
-#include "shell/store.hpp"
-#include "shell/user_settings.hpp"
+#include "state/store.hpp"
+#include "state/user_settings.hpp"
 #include "world/collision.hpp"
 #include "world/directions.hpp"
 #include "world/item_json.hpp"
@@ -155,8 +155,8 @@ void toggle(Item& item, Room& room, world::GameState& gameState, ChangedItems& c
   const auto& config = item.configAs<world::SwitchConfig>();
   if (config.type == "in-store") {
     if (config.path) {
-      if (PlayHost* host = hostOf(gameState)) {
-        host->raise(shell::toggleUserSetting(*config.path));
+      if (PlayHost* host = playHostOf(gameState)) {
+        host->raise(state::toggleUserSetting(*config.path));
       }
     }
     return;
@@ -303,8 +303,8 @@ void buttonMechanic(Item& item, StepContext& ctx, MechanicResults&) {
       ChangedItems changed;
       applyModifications(config->modifies, "left", item, room, ctx.gameState, changed);
     } else if (config->action == "nextSpritesOption") {
-      if (PlayHost* host = hostOf(ctx.gameState)) {
-        host->raise(shell::nextSpritesOption(false));
+      if (PlayHost* host = playHostOf(ctx.gameState)) {
+        host->raise(state::nextSpritesOption(false));
       }
     }
     state->pressed = true;

@@ -5,8 +5,8 @@
 #include "mechanics/play_host.hpp"
 #include "mechanics/playable_control.hpp"
 #include "mechanics/touch_handlers.hpp"
-#include "shell/save_game.hpp"
-#include "shell/store.hpp"
+#include "state/game_saver.hpp"
+#include "state/store.hpp"
 #include "world/collision.hpp"
 #include "world/item.hpp"
 #include "world/item_sets.hpp"
@@ -57,7 +57,7 @@ bool carriesQuib(ItemType character) {
 
 std::shared_ptr<Room> rebuildRoom(GameState& gameState, const std::shared_ptr<Room>& room,
                                   std::vector<Item> characters) {
-  const PlayHost* host = hostOf(gameState);
+  const PlayHost* host = playHostOf(gameState);
   // No tune: the room is not being entered, it is being put back.
   std::shared_ptr<Room> fresh =
       host ? std::make_shared<Room>(host->buildRoom(gameState, room->id)) : room;
@@ -75,14 +75,14 @@ std::shared_ptr<Room> rebuildRoom(GameState& gameState, const std::shared_ptr<Ro
   return fresh;
 }
 
-void raise(const GameState& gameState, const shell::Action& action) {
-  if (const PlayHost* host = hostOf(gameState)) {
+void raise(const GameState& gameState, const state::Action& action) {
+  if (const PlayHost* host = playHostOf(gameState)) {
     host->raise(action);
   }
 }
 
 void save(const GameState& gameState) {
-  if (const PlayHost* host = hostOf(gameState)) {
+  if (const PlayHost* host = playHostOf(gameState)) {
     host->saveGame(gameState);
   }
 }
@@ -282,7 +282,7 @@ void endOfDeath(GameState& gameState, Item& playable, double n) {
 
   Item* current = world::currentPlayableItem(gameState);
   if (!current) {
-    raise(gameState, shell::Action(shell::actionTypes::lostAllLives));
+    raise(gameState, state::Action(state::actionTypes::lostAllLives));
     return;
   }
   if (auto* state = world::playableState(*current); state && state->teleporting) {
@@ -315,7 +315,7 @@ void killPlayable(const TouchEvent& event) {
   }
   state.action = "death";
   p->state.expires = event.room.roomTime + deathDurationMs;
-  raise(event.gameState, shell::Action(shell::actionTypes::lostLife,
+  raise(event.gameState, state::Action(state::actionTypes::lostLife,
                                        LostLife{p->type, deathMenuParamFor(event.gameState, *p)}));
   save(event.gameState);
 }
@@ -334,33 +334,33 @@ void reachFreedom(GameState& gameState, Room& room, Item& playable) {
     world::removeItemFromRoom(room, playable.id);
   }
   if (c == ItemType::quibdorl) {
-    raise(gameState, shell::characterReachesFreedom("quib"));
-    raise(gameState, shell::characterReachesFreedom("dorl"));
-    raise(gameState, shell::gameOver(false));
+    raise(gameState, state::characterReachesFreedom("quib"));
+    raise(gameState, state::characterReachesFreedom("dorl"));
+    raise(gameState, state::gameOver(false));
     return;
   }
-  raise(gameState, shell::characterReachesFreedom(std::string(world::itemTypeName(c))));
+  raise(gameState, state::characterReachesFreedom(std::string(world::itemTypeName(c))));
   const CharacterName other = world::otherCharacter(c);
   if (gameState.characterRooms[other]) {
     gameState.currentCharacterName = other;
   } else {
-    raise(gameState, shell::gameOver(false));
+    raise(gameState, state::gameOver(false));
   }
 }
 
 void acceptReincarnation(GameState& gameState) {
-  PlayHost* host = hostOf(gameState);
+  PlayHost* host = playHostOf(gameState);
   if (!host) {
     throw core::Error("cannot reincarnate without a game to reincarnate in");
   }
   // Held: restoring the progress replaces the point with the one stored before it.
-  const shell::SavedGame point = host->progress().reincarnationPoint;
+  const state::SavedGame point = host->progress().reincarnationPoint;
   if (!point) {
     throw core::Error("there is no reincarnation point to go back to");
   }
-  world::createGameState(host->campaign(), gameState.inputStateTracker, &point->value(), gameState);
-  shell::restoreProgressFromSave(host->store(), point->value());
-  host->raise(shell::Action(shell::actionTypes::reincarnationAccepted));
+  world::createGameState(host->campaign(), &point->value(), gameState);
+  host->restoreProgress(point->value());
+  host->raise(state::Action(state::actionTypes::reincarnationAccepted));
 }
 
 void levelSelectStart(GameState& gameState, CharacterName c, const std::string& roomId) {

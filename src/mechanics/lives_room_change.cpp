@@ -7,7 +7,7 @@
 #include "mechanics/move_item.hpp"
 #include "mechanics/play_host.hpp"
 #include "mechanics/touch_handlers.hpp"
-#include "shell/store.hpp"
+#include "state/store.hpp"
 #include "world/item_sets.hpp"
 #include "world/item_tables.hpp"
 #include "world/room_structure.hpp"
@@ -152,7 +152,7 @@ const Item* arrivalPortal(const Room& destination, const std::string& fromRoomId
 }
 
 bool soundExists(const GameState& gameState, std::string_view soundId) {
-  const PlayHost* host = hostOf(gameState);
+  const PlayHost* host = playHostOf(gameState);
   if (host && host->soundExists) {
     return host->soundExists(soundId);
   }
@@ -255,7 +255,7 @@ Room& changeCharacterRoom(GameState& gameState, std::string_view toRoomId,
   if (to == from->id && changeType != RoomChangeType::teleport) {
     throw core::Error("Can't move " + id + " to the same room \"" + to + "\"");
   }
-  const PlayHost* host = hostOf(gameState);
+  const PlayHost* host = playHostOf(gameState);
   const std::shared_ptr<Room> otherRoom =
       c == ItemType::quibdorl ? nullptr : gameState.characterRooms[world::otherCharacter(c)];
   const bool known = to == from->id || (otherRoom && otherRoom->id == to);
@@ -348,8 +348,8 @@ Room& changeCharacterRoom(GameState& gameState, std::string_view toRoomId,
   }
 
   recordEntry(gameState, c, *p, newRoom);
-  lives::raise(gameState, shell::roomExplored(destination->id));
-  lives::raise(gameState, shell::Action(shell::actionTypes::characterRoomChange,
+  lives::raise(gameState, state::roomExplored(destination->id));
+  lives::raise(gameState, state::Action(state::actionTypes::characterRoomChange,
                                         CharacterRoomChange{c, destination->id}));
   lives::save(gameState);
   return *destination;

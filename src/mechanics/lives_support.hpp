@@ -31,7 +31,7 @@ std::shared_ptr<world::Room> rebuildRoom(world::GameState& gameState,
 
 bool carriesQuib(world::ItemType character);
 
-void raise(const world::GameState& gameState, const shell::Action& action);
+void raise(const world::GameState& gameState, const state::Action& action);
 void save(const world::GameState& gameState);
 
 } // namespace vrw::mechanics::lives

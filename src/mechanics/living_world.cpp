@@ -14,11 +14,12 @@ void addLivingWorldMechanics(MechanicTable& table) {
   addLivesAndRoomsMechanics(table);
   addControlMechanics(table);
   // Joining moves the two with touches, and every swop is saved.
-  table.hooks.swopInput = [](world::GameState& gameState) {
+  table.hooks.swopInput = [](world::GameState& gameState, state::InputStateTracker* input) {
     SwopServices services;
+    services.input = input;
     services.onTouch = TouchHandler(&dispatchTouch);
     services.saveGame = [](const world::GameState& g) {
-      if (const PlayHost* host = hostOf(g)) {
+      if (const PlayHost* host = playHostOf(g)) {
         host->saveGame(g);
       }
     };
@@ -33,7 +34,7 @@ MechanicTable gameMechanicTable() {
   return table;
 }
 
-void connectHost(PlayHost& host) {
+void connectPlayHost(PlayHost& host) {
   host.castLampBeams = [](world::Room& room, world::Item& lamp) { updateLightBeams(room, lamp); };
 }
 

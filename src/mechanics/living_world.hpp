@@ -13,6 +13,6 @@ void addLivingWorldMechanics(MechanicTable& table);
 MechanicTable gameMechanicTable();
 
 // What the host needs from the mechanics (lamps cast their beams when a room is built).
-void connectHost(PlayHost& host);
+void connectPlayHost(PlayHost& host);
 
 } // namespace vrw::mechanics

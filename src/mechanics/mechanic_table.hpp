@@ -40,6 +40,7 @@ struct StepContext {
   StepBuffers* buffers = nullptr;         // the room step's own; null outside a room step
   const SupportCache* supports = nullptr; // supports as the last step left them, if known
   SupportMemo supportMemo{};
+  state::InputStateTracker* input = nullptr; // the frame's input; null: nothing is pressed
 };
 
 // A mechanic appends zero or more results for the item; it may also act at once (put down,
@@ -87,7 +88,7 @@ struct MechanicHooks {
   // After every item has acted: the particles of fast steps and big jumps.
   void (*trailParticles)(StepContext& ctx) = nullptr;
   // Once per frame, before the steps: the swop input.
-  void (*swopInput)(world::GameState& gameState) = nullptr;
+  void (*swopInput)(world::GameState& gameState, state::InputStateTracker* input) = nullptr;
 };
 
 struct MechanicTable {

@@ -239,7 +239,7 @@ void turnToPlayer(const Item& item, MoverState& state, StepContext& ctx) {
 }
 
 bool allOtherPlanetsLiberated(const world::GameState& gameState) {
-  const PlayHost* host = hostOf(gameState);
+  const PlayHost* host = playHostOf(gameState);
   if (!host) {
     return false;
   }

@@ -124,6 +124,7 @@ struct Call {
   std::size_t visitedBase;
   bool forceful;
   bool isHelpful;
+  state::InputStateTracker* input;
 };
 
 bool visitedContains(const MoveScratch::Impl& s, std::size_t base, std::string_view id) {
@@ -292,7 +293,7 @@ bool resolveTouches(MoveScratch::Impl& s, const Call& c, Level& level, const Box
     markActedOn(touched, room, subjectId, inXY, inZ);
     if (c.onTouch) {
       c.onTouch(TouchEvent{subject, touched, world::positionOf(subject.state.box) - start,
-                           c.gameState, c.deltaMS, room});
+                           c.gameState, c.deltaMS, room, c.input});
       if (!watch.present(&subject, subjectId)) {
         return result;
       }
@@ -327,7 +328,7 @@ bool resolveTouches(MoveScratch::Impl& s, const Call& c, Level& level, const Box
         // An exception unwinds the whole chain; moveItem then resets the visited stack.
         s.pushVisited(subjectId);
         result = moveImpl(s, Call{touched, push, c.gameState, room, c.deltaMS, c.onTouch,
-                                  c.visitedBase, c.forceful, false}) ||
+                                  c.visitedBase, c.forceful, false, c.input}) ||
                  result;
         s.popVisited();
       }
@@ -406,7 +407,7 @@ bool moveImpl(MoveScratch::Impl& s, const Call& c) {
     if (const auto nudge = helpfulNudge(subject, startBox, c.posDelta, c.deltaMS, room, level)) {
       s.pushVisited(level.subjectId);
       moveImpl(s, Call{subject, *nudge, c.gameState, room, c.deltaMS, c.onTouch, c.visitedBase,
-                       false, true});
+                       false, true, c.input});
       s.popVisited();
       result = true;
     }
@@ -434,7 +435,7 @@ bool moveItem(const MoveItemArgs& args) {
   try {
     const bool result =
         moveImpl(s, Call{args.subjectItem, args.posDelta, args.gameState, args.room, args.deltaMS,
-                         args.onTouch, base, forceful, args.isHelpful});
+                         args.onTouch, base, forceful, args.isHelpful, args.input});
     s.visitedTop = base;
     return result;
   } catch (...) {

@@ -36,6 +36,7 @@ struct MoveItemArgs {
   bool isHelpful = false; // this call is a nudge, so it never nudges again
   // Buffers reused from call to call; null uses a temporary set (fine outside the step).
   MoveScratch* scratch = nullptr;
+  state::InputStateTracker* input = nullptr; // handed to the touch handlers
 };
 
 // Whether a helpful nudge was made, here or in the pushes this move caused.

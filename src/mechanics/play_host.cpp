@@ -1,28 +1,15 @@
 #include "mechanics/play_host.hpp"
 
-#include "core/error.hpp"
-#include "shell/save_game.hpp"
-#include "shell/store.hpp"
-#include "shell/user_settings.hpp"
-
 #include <nlohmann/json.hpp>
 
 namespace vrw::mechanics {
 
-PlayHost::PlayHost(const world::Campaign& campaign, shell::Store& store,
-                   const shell::GameSaver* saver)
-    : campaign_(campaign), store_(store), saver_(saver) {}
-
-const shell::ProgressRecord& PlayHost::progress() const {
-  return store_.state().gameInPlay->gameInPlay;
-}
-
 bool PlayHost::progressFlag(std::string_view path) const {
   // The record is small; its JSON form names every member by the path the campaign uses. The
   // reincarnation point is a whole save, parsed only to restore it, so it is left out.
-  shell::ProgressRecord flags = progress();
+  state::ProgressRecord flags = progress();
   flags.reincarnationPoint = nullptr;
-  const nlohmann::json record = shell::progressToJson(flags);
+  const nlohmann::json record = state::progressToJson(flags);
   const nlohmann::json* at = &record;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -47,7 +34,7 @@ bool PlayHost::progressFlag(std::string_view path) const {
 
 bool PlayHost::planetLiberated(std::string_view planet) const {
   // Keep in step with isCrownPlanet.
-  const shell::PlanetsLiberated& p = progress().planetsLiberated;
+  const state::PlanetsLiberated& p = progress().planetsLiberated;
   if (planet == "roduvidodi")
     return p.roduvidodi;
   if (planet == "viduradez")
@@ -61,64 +48,13 @@ bool PlayHost::planetLiberated(std::string_view planet) const {
   return false;
 }
 
-void PlayHost::raise(const shell::Action& action) const { store_.dispatch(action); }
-
-void PlayHost::saveGame(const world::GameState& gameState) const {
-  if (saver_) {
-    saver_->saveGame(gameState);
-  }
-}
-
-void PlayHost::saveReincarnationPoint(const world::GameState& gameState, world::CharacterName taker,
-                                      std::string_view pickupId) const {
-  if (saver_) {
-    saver_->saveReincarnationPoint(gameState, taker, pickupId);
-  }
-}
-
 bool PlayHost::roomExists(std::string_view roomId) const {
-  return campaign_.rooms.find(roomId) != campaign_.rooms.end();
+  return campaign().rooms.find(roomId) != campaign().rooms.end();
 }
 
 std::string PlayHost::planetOf(std::string_view roomId) const {
-  const auto it = campaign_.rooms.find(roomId);
-  return it == campaign_.rooms.end() ? std::string() : it->second.planet;
-}
-
-world::Room PlayHost::buildRoom(const world::GameState& gameState, std::string_view roomId,
-                                std::optional<std::string> previousRoomPlanet) const {
-  const auto found = campaign_.rooms.find(roomId);
-  if (found == campaign_.rooms.end()) {
-    throw core::Error("room " + std::string(roomId) + " does not exist in campaign");
-  }
-  static const world::FlagMap none;
-  const auto collected = gameState.pickupsCollected.find(roomId);
-  const shell::ProgressRecord& record = progress();
-  const world::FlagMap scrollsRead(record.scrollsRead.begin(), record.scrollsRead.end());
-  const shell::PlanetsLiberated& p = record.planetsLiberated;
-  const world::FlagMap planets{{"roduvidodi", p.roduvidodi},
-                               {"viduradez", p.viduradez},
-                               {"zazudev", p.zazudev},
-                               {"penitentiary", p.penitentiary},
-                               {"safari", p.safari}};
-  const shell::EffectiveSettings settings =
-      shell::effectiveSettings(store_.state().userSettings->userSettings, "desktop");
-
-  world::RoomLoadInputs inputs;
-  inputs.pickupsCollected =
-      collected == gameState.pickupsCollected.end() ? &none : &collected->second;
-  inputs.scrollsRead = &scrollsRead;
-  inputs.planetsLiberated = &planets;
-  inputs.settings.mute = settings.mute;
-  inputs.settings.roomEntryTunes = std::string(shell::toName(settings.roomEntryTunes));
-  inputs.settings.cheats = {settings.infiniteLives, settings.infiniteDoughnuts};
-  inputs.previousRoomPlanet = std::move(previousRoomPlanet);
-  inputs.soundExists = soundExists;
-  inputs.castLampBeams = castLampBeams;
-  // An aliasing pointer: the room shares the campaign's room-format room without a copy.
-  const std::shared_ptr<const world::RoomJson> json(std::shared_ptr<const world::RoomJson>(),
-                                                    &found->second);
-  return world::loadRoom(json, inputs);
+  const auto it = campaign().rooms.find(roomId);
+  return it == campaign().rooms.end() ? std::string() : it->second.planet;
 }
 
 bool isCrownPlanet(std::string_view planet) {
@@ -126,8 +62,11 @@ bool isCrownPlanet(std::string_view planet) {
          planet == "penitentiary" || planet == "safari";
 }
 
-PlayHost* hostOf(const world::GameState& gameState) { return gameState.host; }
+PlayHost* playHostOf(const world::GameState& gameState) {
+  // Only a PlayHost is ever hung on the game state (attachPlayHost).
+  return static_cast<PlayHost*>(gameState.playServices);
+}
 
-void attachHost(world::GameState& gameState, PlayHost* host) { gameState.host = host; }
+void attachPlayHost(world::GameState& gameState, PlayHost* host) { gameState.playServices = host; }
 
 } // namespace vrw::mechanics

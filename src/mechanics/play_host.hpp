@@ -1,31 +1,29 @@
 #pragma once
 
 // What play needs from the program around it: the campaign that rooms are built from, the
-// application store (the progress record, the user settings, and the events the dialogs
-// hear), and saving. The game and the headless simulator each make one and hang it on the
-// game state; mechanics find it with hostOf. Without a host, play goes on, but nothing is
-// saved or announced and rooms cannot be built afresh.
-#include "shell/game_slices.hpp"
+// progress record, the events the dialogs hear, and saving. The game session implements it (the
+// headless simulator runs a session too) and hangs it on the game state; mechanics find it with
+// playHostOf. Without a host, play goes on, but nothing is saved or announced and rooms cannot be
+// built afresh.
+#include "state/game_slices.hpp"
 #include "world/game_state.hpp"
-#include "world/load_item.hpp"
+#include "world/item.hpp"
 #include "world/room.hpp"
 #include "world/room_format.hpp"
-#include "world/room_loading.hpp"
 
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace vrw::shell {
-class Store;
-class GameSaver;
+namespace vrw::state {
 struct Action;
-} // namespace vrw::shell
+}
 
 namespace vrw::mechanics {
 
-// ---- payloads of the play events (action types in shell/game_slices.hpp)
+// ---- payloads of the play events (action types in state/game_slices.hpp)
 
 // Who is dying and the lives either character has, for the death dialog.
 struct DeathMenuParam {
@@ -44,34 +42,35 @@ struct CharacterRoomChange {
   std::string roomId;
 };
 
-class PlayHost {
+class PlayHost : public world::PlayServices {
 public:
-  // Both must outlive the host. `saver` may be null: then games are not saved.
-  PlayHost(const world::Campaign& campaign, shell::Store& store,
-           const shell::GameSaver* saver = nullptr);
+  PlayHost() = default;
+  PlayHost(const PlayHost&) = delete;
+  PlayHost& operator=(const PlayHost&) = delete;
 
-  const world::Campaign& campaign() const { return campaign_; }
-  shell::Store& store() const { return store_; }
-  const shell::ProgressRecord& progress() const;
+  virtual const world::Campaign& campaign() const = 0;
+  virtual const state::ProgressRecord& progress() const = 0;
 
   // Whether the progress record holds true at a dotted path ("planetsLiberated.safari").
   bool progressFlag(std::string_view path) const;
   bool planetLiberated(std::string_view planet) const;
 
-  // Dispatches to the store.
-  void raise(const shell::Action& action) const;
+  // Announces a play event (lostLife, roomExplored, gameOver...).
+  virtual void raise(const state::Action& action) const = 0;
+  // Puts the progress record of a save back, once the game state has been rebuilt from it.
+  virtual void restoreProgress(const nlohmann::json& save) const = 0;
 
-  // The campaign's save and the reincarnation point (see shell::GameSaver); nothing without a
-  // saver.
-  void saveGame(const world::GameState& gameState) const;
-  void saveReincarnationPoint(const world::GameState& gameState, world::CharacterName taker,
-                              std::string_view pickupId) const;
+  // The campaign's save and the reincarnation point; nothing where games are not saved.
+  virtual void saveGame(const world::GameState& gameState) const = 0;
+  virtual void saveReincarnationPoint(const world::GameState& gameState, world::CharacterName taker,
+                                      std::string_view pickupId) const = 0;
 
   // A room of the campaign built afresh for play: the pickups this game collected in it, the
   // scrolls read and planets liberated left out as loading does, lamps lit. Fails with "room
   // <id> does not exist in campaign".
-  world::Room buildRoom(const world::GameState& gameState, std::string_view roomId,
-                        std::optional<std::string> previousRoomPlanet = std::nullopt) const;
+  virtual world::Room
+  buildRoom(const world::GameState& gameState, std::string_view roomId,
+            std::optional<std::string> previousRoomPlanet = std::nullopt) const = 0;
   bool roomExists(std::string_view roomId) const;
   // The planet of a campaign room, empty when there is no such room.
   std::string planetOf(std::string_view roomId) const;
@@ -80,20 +79,15 @@ public:
   std::function<bool(std::string_view soundId)> soundExists;
   // Casts a lamp's beams into a room just built; the living world sets it.
   std::function<void(world::Room& room, world::Item& lamp)> castLampBeams;
-
-private:
-  const world::Campaign& campaign_;
-  shell::Store& store_;
-  const shell::GameSaver* saver_;
 };
 
 // The planets whose crowns can be collected.
 bool isCrownPlanet(std::string_view planet);
 
 // The host hung on the game state; null when there is none.
-PlayHost* hostOf(const world::GameState& gameState);
+PlayHost* playHostOf(const world::GameState& gameState);
 
 // Hangs the host on the game state (null takes it off).
-void attachHost(world::GameState& gameState, PlayHost* host);
+void attachPlayHost(world::GameState& gameState, PlayHost* host);
 
 } // namespace vrw::mechanics

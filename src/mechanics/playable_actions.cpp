@@ -15,7 +15,7 @@
 
 namespace vrw::mechanics {
 
-using shell::InputAction;
+using state::InputAction;
 using world::Box;
 using world::Item;
 using world::ItemType;
@@ -92,7 +92,7 @@ void makeTrailParticle(Room& room, const Item& maker, double stepMs, double rate
 void putDownMechanic(Item& item, StepContext& ctx, MechanicResults&) {
   auto* bag = world::dorlAbilities(item);
   if (!bag || !bag->carrying || !playable::isCurrentCharacter(item, ctx.gameState) ||
-      !playable::isDown(ctx.gameState, InputAction::carry) || !item.state.standingOnItemId) {
+      !playable::isDown(ctx.input, InputAction::carry) || !item.state.standingOnItemId) {
     return;
   }
   Room& room = ctx.room;
@@ -113,12 +113,13 @@ void putDownMechanic(Item& item, StepContext& ctx, MechanicResults&) {
             .onTouch = ctx.onTouch,
             .visited = carrier,
             .forceful = true,
-            .scratch = &ctx.moveScratch});
+            .scratch = &ctx.moveScratch,
+            .input = ctx.input});
   if (room.items.find(item.id) == &item && room.items.find(placed.id) == &placed) {
     world::stopStanding(item, room);
     world::standOn(item, placed);
   }
-  playable::markHandled(ctx.gameState, InputAction::carry, carryLockoutMs);
+  playable::markHandled(ctx.input, InputAction::carry, carryLockoutMs);
 }
 
 void pickUpMechanic(Item& item, StepContext& ctx, MechanicResults&) {
@@ -141,12 +142,12 @@ void pickUpMechanic(Item& item, StepContext& ctx, MechanicResults&) {
       other.state.wouldPickUpNext = &other == target;
     }
   }
-  if (!target || !playable::isDown(ctx.gameState, InputAction::carry)) {
+  if (!target || !playable::isDown(ctx.input, InputAction::carry)) {
     return;
   }
   target->state.wouldPickUpNext = false;
   bag->carrying = world::ValuePtr<Item>(world::removeItemFromRoom(room, *target));
-  playable::markHandled(ctx.gameState, InputAction::carry, carryLockoutMs);
+  playable::markHandled(ctx.input, InputAction::carry, carryLockoutMs);
 }
 
 // ---- firing
@@ -155,7 +156,7 @@ void fireMechanic(Item& item, StepContext& ctx, MechanicResults&) {
   auto* hooter = world::quibAbilities(item);
   if (!hooter || !hooter->hasHooter || !(hooter->doughnuts > 0) ||
       !playable::isCurrentCharacter(item, ctx.gameState) ||
-      !playable::isDown(ctx.gameState, InputAction::fire)) {
+      !playable::isDown(ctx.input, InputAction::fire)) {
     return;
   }
   const auto* p = world::playableState(item);
@@ -175,7 +176,7 @@ void fireMechanic(Item& item, StepContext& ctx, MechanicResults&) {
   world::applyShadowFields(doughnut);
   world::addItemToRoom(room, std::move(doughnut));
   hooter->doughnuts -= 1; // an infinite supply stays infinite
-  playable::markHandled(ctx.gameState, InputAction::fire, fireLockoutMs);
+  playable::markHandled(ctx.input, InputAction::fire, fireLockoutMs);
 }
 
 // ---- trail particles

@@ -14,7 +14,7 @@
 
 namespace vrw::mechanics {
 
-using shell::InputAction;
+using state::InputAction;
 using world::Item;
 using world::ItemType;
 using world::Room;
@@ -42,11 +42,10 @@ ItemType speedKey(const Item& item, bool onGround, bool falling) {
 
 // The direction the player asks for, in world terms.
 Xyz wantedDirection(const Item& item, const world::PlayableState& p,
-                    const world::GameState& gameState) {
+                    const world::GameState& gameState, const state::InputStateTracker* tracker) {
   if (p.autoWalk) {
     return p.facing;
   }
-  const auto* tracker = gameState.inputStateTracker;
   if (!playable::isCurrentCharacter(item, gameState) || !tracker) {
     return {};
   }
@@ -137,7 +136,7 @@ void walkingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
   const Item* support = supportWithGrace(ctx.room, item);
   const bool onGround = support != nullptr;
   const bool falling = !onGround && item.state.vels.gravity.z < 0;
-  const Xyz d = wantedDirection(item, *p, gameState);
+  const Xyz d = wantedDirection(item, *p, gameState, ctx.input);
   const ItemType key = speedKey(item, onGround, falling);
   const double topSpeed = onGround ? groundSpeedOf(key).value_or(0) : airSpeedOf(key).value_or(0);
 
@@ -163,7 +162,7 @@ void walkingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
       p->action = "falling";
     }
   } else if (item.type == ItemType::dorl && playable::isCurrentCharacter(item, gameState) &&
-             playable::isDown(gameState, InputAction::jump)) {
+             playable::isDown(ctx.input, InputAction::jump)) {
     const Xyz u = horizontalUnit(isZeroXy(d) ? p->facing : d);
     walking = u * topSpeed * (support->type == ItemType::spring ? 1 : 0.8);
     p->facing = u;
@@ -249,7 +248,7 @@ void jumpingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
   }
   Room& room = ctx.room;
   const Item* support = supportWithGrace(room, item);
-  const bool jumpDown = playable::isDown(ctx.gameState, InputAction::jump);
+  const bool jumpDown = playable::isDown(ctx.input, InputAction::jump);
   auto* dorl = item.stateIf<world::DorlState>();
   const double bottom = item.state.box.z;
   const bool fromSpring = support && support->type == ItemType::spring;
@@ -299,7 +298,9 @@ void addPlayableMechanics(MechanicTable& table) {
     table.set(shooter, MechanicSlot::fire, fireMechanic);
   }
   table.hooks.trailParticles = trailParticles;
-  table.hooks.swopInput = [](world::GameState& gameState) { swopInput(gameState); };
+  table.hooks.swopInput = [](world::GameState& gameState, state::InputStateTracker* input) {
+    swopInput(gameState, {.input = input});
+  };
 }
 
 } // namespace vrw::mechanics

@@ -72,6 +72,7 @@ void addPlayableMechanics(MechanicTable& table);
 struct SwopServices {
   TouchHandler onTouch{};                                  // for the moves of joining
   std::function<void(const world::GameState&)> saveGame{}; // every swop saves
+  state::InputStateTracker* input = nullptr;               // the frame's input
 };
 
 // Once per frame, before the steps: reads the swop actions and swops.

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the playable mechanics share: reading the frame's input for the current character.
-#include "shell/input_state.hpp"
+#include "state/input_state.hpp"
 #include "world/game_state.hpp"
 #include "world/item.hpp"
 
@@ -12,19 +12,18 @@ inline bool isCurrentCharacter(const world::Item& item, const world::GameState& 
 }
 
 // Without a tracker (headless tools, tests of other mechanics) nobody presses anything.
-inline shell::ActionPress press(const world::GameState& gameState, shell::InputAction action) {
-  const auto* tracker = gameState.inputStateTracker;
-  return tracker ? tracker->currentActionPress(action) : shell::ActionPress::released;
+inline state::ActionPress press(const state::InputStateTracker* input, state::InputAction action) {
+  return input ? input->currentActionPress(action) : state::ActionPress::released;
 }
 
-inline bool isDown(const world::GameState& gameState, shell::InputAction action) {
-  return press(gameState, action) != shell::ActionPress::released;
+inline bool isDown(const state::InputStateTracker* input, state::InputAction action) {
+  return press(input, action) != state::ActionPress::released;
 }
 
-inline void markHandled(const world::GameState& gameState, shell::InputAction action,
+inline void markHandled(state::InputStateTracker* input, state::InputAction action,
                         double durationMs) {
-  if (auto* tracker = gameState.inputStateTracker) {
-    tracker->inputWasHandled(action, durationMs);
+  if (input) {
+    input->inputWasHandled(action, durationMs);
   }
 }
 

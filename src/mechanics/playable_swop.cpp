@@ -11,8 +11,8 @@
 
 namespace vrw::mechanics {
 
-using shell::ActionPress;
-using shell::InputAction;
+using state::ActionPress;
+using state::InputAction;
 using world::CharacterName;
 using world::GameState;
 using world::Item;
@@ -38,7 +38,8 @@ void moveTowards(Item& item, const Xyz& target, GameState& gameState, Room& room
             .gameState = gameState,
             .room = room,
             .deltaMS = 0.0001,
-            .onTouch = services.onTouch});
+            .onTouch = services.onTouch,
+            .input = services.input});
 }
 
 bool isIdle(const Item& item) {
@@ -212,7 +213,9 @@ void swopInput(GameState& gameState, const SwopServices& services) {
   if (p && p->action == "death") {
     return;
   }
-  auto tapped = [&](InputAction a) { return playable::press(gameState, a) == ActionPress::tap; };
+  auto tapped = [&](InputAction a) {
+    return playable::press(services.input, a) == ActionPress::tap;
+  };
   if (tapped(InputAction::swop)) {
     swopPlayables(gameState, std::nullopt, services);
   } else if (tapped(InputAction::swopQuib)) {

@@ -153,10 +153,10 @@ void standingHazards(Item& item, StepContext& ctx) {
   const Xyz down{0, 0, -1};
   if (world::isPlayable(item) && (world::isDeadly(*support) || support->type == ItemType::spikes)) {
     ctx.table.hooks.killPlayable(
-        TouchEvent{item, *support, down, ctx.gameState, ctx.deltaMS, ctx.room});
+        TouchEvent{item, *support, down, ctx.gameState, ctx.deltaMS, ctx.room, ctx.input});
   } else if (world::isDeadly(item) && world::isPlayable(*support)) {
     ctx.table.hooks.killPlayable(
-        TouchEvent{*support, item, down, ctx.gameState, ctx.deltaMS, ctx.room});
+        TouchEvent{*support, item, down, ctx.gameState, ctx.deltaMS, ctx.room, ctx.input});
   }
 }
 
@@ -268,7 +268,8 @@ void itemStepImpl(Item& item, std::string_view id, StepContext& ctx, StepBuffers
               .room = room,
               .deltaMS = stepMs,
               .onTouch = ctx.onTouch,
-              .scratch = &ctx.moveScratch});
+              .scratch = &ctx.moveScratch,
+              .input = ctx.input});
   };
   if (movement.x != 0 || movement.y != 0 || movement.z != 0) {
     move(movement);
@@ -422,6 +423,7 @@ void roomStep(Physics& physics, world::GameState& gameState, double stepMs) {
                   TouchHandler(table.hooks.dispatchTouch),
                   &buffers,
                   &buffers.supports};
+  ctx.input = physics.input();
   actInTickOrder(ctx, buffers, current);
   if (table.hooks.trailParticles) {
     table.hooks.trailParticles(ctx);
@@ -443,7 +445,7 @@ int stepsForFrame(double frameMs) {
 
 void stepFrame(Physics& physics, world::GameState& gameState, double frameMs) {
   if (physics.table().hooks.swopInput) {
-    physics.table().hooks.swopInput(gameState);
+    physics.table().hooks.swopInput(gameState, physics.input());
   }
   const int steps = stepsForFrame(frameMs);
   const double stepMs = frameMs / steps;

@@ -29,6 +29,10 @@ public:
   Physics& operator=(const Physics&) = delete;
 
   MechanicTable& table() { return table_; }
+
+  // The input every step reads (the session's tracker); null: nobody presses anything.
+  void setInput(state::InputStateTracker* input) { input_ = input; }
+  state::InputStateTracker* input() const { return input_; }
   const MechanicTable& table() const { return table_; }
 
   // The resolver's buffers, for moves made outside a room step.
@@ -40,6 +44,7 @@ public:
 private:
   MechanicTable table_;
   std::unique_ptr<Scratch> scratch_;
+  state::InputStateTracker* input_ = nullptr;
 };
 
 // One step of `stepMs` of the current character's room; nothing when it has none. A failure

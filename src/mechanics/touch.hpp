@@ -7,6 +7,10 @@
 #include "world/item.hpp"
 #include "world/room.hpp"
 
+namespace vrw::state {
+class InputStateTracker;
+}
+
 namespace vrw::mechanics {
 
 struct TouchEvent {
@@ -17,6 +21,7 @@ struct TouchEvent {
   world::GameState& gameState;
   double deltaMS = 0;
   world::Room& room;
+  state::InputStateTracker* input = nullptr; // the frame's input, for handlers that read it
 };
 
 // May add, remove and move items, the two of the event included.

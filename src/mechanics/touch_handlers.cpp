@@ -167,6 +167,7 @@ void landOnVanishing(Item& playable, Item& support, const TouchEvent& event) {
   MoveScratch scratch;
   StepContext ctx{event.gameState, room,    event.deltaMS,
                   noMechanics,     scratch, TouchHandler(dispatchTouch)};
+  ctx.input = event.input;
   MechanicResults results;
   // In the order the item step runs them.
   walkingMechanic(playable, ctx, results);
@@ -268,7 +269,8 @@ void dispatchTouch(const TouchEvent& event) {
 void addTouchMechanics(MechanicTable& table) {
   table.hooks.dispatchTouch = dispatchTouch;
   table.hooks.collectPickup = [](StepContext& ctx, Item& playable, Item& pickup) {
-    collectPickup(TouchEvent{playable, pickup, {0, 0, -1}, ctx.gameState, ctx.deltaMS, ctx.room});
+    collectPickup(
+        TouchEvent{playable, pickup, {0, 0, -1}, ctx.gameState, ctx.deltaMS, ctx.room, ctx.input});
   };
   table.hooks.vanish = [](StepContext& ctx, Item& item) { vanish(item, ctx.room, ctx.gameState); };
   table.hooks.crownSparkle = crownSparkle;

@@ -2,8 +2,8 @@
 
 #include "core/log.hpp"
 #include "mechanics/play_host.hpp"
-#include "shell/game_slices.hpp"
-#include "shell/store.hpp"
+#include "state/game_slices.hpp"
+#include "state/store.hpp"
 #include "world/item_sets.hpp"
 #include "world/item_tables.hpp"
 
@@ -64,13 +64,13 @@ void recordAndSave(Room& room, world::GameState& gameState, const Item& pickup) 
   if (fromRoomData(room, pickup)) {
     gameState.pickupsCollected[room.id][pickup.id] = true;
   }
-  if (const PlayHost* host = hostOf(gameState)) {
+  if (const PlayHost* host = playHostOf(gameState)) {
     host->saveGame(gameState);
   }
 }
 
-void raise(const world::GameState& gameState, const shell::Action& action) {
-  if (const PlayHost* host = hostOf(gameState)) {
+void raise(const world::GameState& gameState, const state::Action& action) {
+  if (const PlayHost* host = playHostOf(gameState)) {
     host->raise(action);
   }
 }
@@ -133,14 +133,14 @@ bool give(Item& playable, const world::PickupConfig& config, const world::GameSt
     return true;
   }
   if (gives == "scroll") {
-    shell::ScrollRead scroll;
+    state::ScrollRead scroll;
     scroll.source = config.source.value_or("inline");
     if (scroll.source == "manual") {
       scroll.page = config.page;
     } else if (config.markdown) {
       scroll.markdown = joinParagraphs(*config.markdown);
     }
-    raise(gameState, shell::scrollRead(std::move(scroll)));
+    raise(gameState, state::scrollRead(std::move(scroll)));
     lines.clear();
     return true;
   }
@@ -149,7 +149,7 @@ bool give(Item& playable, const world::PickupConfig& config, const world::GameSt
     // A crown of a planet the game does not know (a community campaign's slip) is taken, but
     // liberates nothing.
     if (isCrownPlanet(planet)) {
-      raise(gameState, shell::crownCollected(planet));
+      raise(gameState, state::crownCollected(planet));
     } else {
       core::logWarn("a crown for an unknown planet \"" + planet + "\" was collected");
     }
@@ -203,7 +203,7 @@ void collectPickup(const TouchEvent& event) {
   if (config->gives == "reincarnation") {
     // The point is the game as it stands, the fish already gone from its copy of the room.
     recordAndSave(room, gameState, pickup);
-    if (const PlayHost* host = hostOf(gameState)) {
+    if (const PlayHost* host = playHostOf(gameState)) {
       host->saveReincarnationPoint(gameState, playable.type, pickup.id);
     }
     addFloatingText(room, pickup, {"REINCARNATION", "POINT", "SAVED"});

@@ -35,7 +35,7 @@ bool isActiveTeleporter(const Item& item, const world::GameState& gameState) {
     return true;
   }
   // Without a host there is no progress to read: such a pad stays off.
-  const PlayHost* host = hostOf(gameState);
+  const PlayHost* host = playHostOf(gameState);
   return host && host->progressFlag(*t->activatedOnStoreValue);
 }
 
@@ -51,7 +51,7 @@ void teleportingMechanic(Item& item, StepContext& ctx, MechanicResults&) {
 
   if (!p->teleporting) {
     const bool jump = playable::isCurrentCharacter(item, ctx.gameState) &&
-                      playable::isDown(ctx.gameState, shell::InputAction::jump);
+                      playable::isDown(ctx.input, state::InputAction::jump);
     if (jump && onActivePad) {
       const world::TeleporterConfig* t = teleporterOf(*pad);
       p->teleporting =

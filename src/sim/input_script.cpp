@@ -42,8 +42,8 @@ double number(std::string_view word, const char* what) {
   return v;
 }
 
-shell::InputAction action(std::string_view word) {
-  const auto a = shell::actionFromName(word);
+state::InputAction action(std::string_view word) {
+  const auto a = state::actionFromName(word);
   if (!a) {
     throw core::Error("unknown action: " + std::string(word));
   }
@@ -112,8 +112,8 @@ std::vector<ScriptEvent> parseInputScript(std::string_view text) {
   return events;
 }
 
-shell::InputSnapshot ScriptInput::snapshotAt(double atMs) {
-  std::array<bool, shell::inputActionCount> pressedNow{};
+state::InputSnapshot ScriptInput::snapshotAt(double atMs) {
+  std::array<bool, state::inputActionCount> pressedNow{};
   std::vector<ScriptEvent> deferred;
   while (next_ < events_.size() && events_[next_].atMs <= atMs + dueTolerance) {
     const ScriptEvent& e = events_[next_++];
@@ -140,7 +140,7 @@ shell::InputSnapshot ScriptInput::snapshotAt(double atMs) {
     events_.insert(events_.begin() + static_cast<std::ptrdiff_t>(next_), deferred.begin(),
                    deferred.end());
   }
-  shell::InputSnapshot snapshot;
+  state::InputSnapshot snapshot;
   snapshot.hudInputState = hud_;
   snapshot.atTime = atMs;
   return snapshot;

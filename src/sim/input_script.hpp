@@ -2,8 +2,8 @@
 
 // Scripted input for headless runs: a readable text of timed presses, releases and direction
 // changes, turned frame by frame into the same input snapshots the game records.
-#include "shell/input_assignment.hpp"
-#include "shell/input_state.hpp"
+#include "state/input_assignment.hpp"
+#include "state/input_state.hpp"
 #include "world/geometry.hpp"
 
 #include <cstddef>
@@ -17,7 +17,7 @@ enum class ScriptEventKind { press, release, direction };
 struct ScriptEvent {
   double atMs = 0; // elapsed frame time from the start
   ScriptEventKind kind = ScriptEventKind::press;
-  shell::InputAction action = shell::InputAction::jump; // press and release
+  state::InputAction action = state::InputAction::jump; // press and release
   world::Xy direction;                                  // direction: length at most 1
   int line = 0;
 
@@ -35,12 +35,12 @@ public:
 
   // Applies every event due by `atMs` and returns the frame's snapshot. A release due in the
   // same frame as its press waits one frame, so every press is seen.
-  shell::InputSnapshot snapshotAt(double atMs);
+  state::InputSnapshot snapshotAt(double atMs);
 
 private:
   std::vector<ScriptEvent> events_;
   std::size_t next_ = 0;
-  shell::HudInputState hud_;
+  state::HudInputState hud_;
 };
 
 } // namespace vrw::sim

@@ -47,7 +47,7 @@ ReplayHeader headerFromJson(const json& j) {
   h.campaign = world::locatorFromJson(member(j, "campaign"), "replay campaign");
   h.roomId = stringAt(j, "room");
   h.character = world::characterNameOf(stringAt(j, "character"));
-  h.settings = shell::userSettingsFromJson(member(j, "settings"));
+  h.settings = state::userSettingsFromJson(member(j, "settings"));
   if (const auto save = j.find("startingSave"); save != j.end()) {
     h.startingSave = std::make_shared<const json>(*save);
   }
@@ -68,7 +68,7 @@ ReplayFrame frameFromJson(const json& j, int expectedFrame) {
   }
   ReplayFrame f;
   f.elapsedMs = numberAt(j, "elapsedMs");
-  f.input = shell::inputSnapshotFromJson(member(j, "input"));
+  f.input = state::inputSnapshotFromJson(member(j, "input"));
   if (j.contains("stateHash")) {
     f.stateHash = stringAt(j, "stateHash");
   }
@@ -83,7 +83,7 @@ std::string replayHeaderLine(const ReplayHeader& header) {
          {"campaign", world::locatorToJson(header.campaign)},
          {"room", header.roomId},
          {"character", world::itemTypeName(header.character)},
-         {"settings", shell::userSettingsToJson(header.settings)}};
+         {"settings", state::userSettingsToJson(header.settings)}};
   if (header.startingSave) {
     j["startingSave"] = *header.startingSave;
   }
@@ -95,7 +95,7 @@ std::string replayHeaderLine(const ReplayHeader& header) {
 
 std::string replayFrameLine(int frame, const ReplayFrame& f) {
   json j{
-      {"frame", frame}, {"elapsedMs", f.elapsedMs}, {"input", shell::inputSnapshotToJson(f.input)}};
+      {"frame", frame}, {"elapsedMs", f.elapsedMs}, {"input", state::inputSnapshotToJson(f.input)}};
   if (f.stateHash) {
     j["stateHash"] = *f.stateHash;
   }

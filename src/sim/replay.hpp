@@ -4,8 +4,8 @@
 // character, settings), every later line holds one frame's elapsed time and input snapshot,
 // and some frames carry the state hash after them so a replay can say where it went astray.
 // docs/replays.md describes the form.
-#include "shell/input_state.hpp"
-#include "shell/user_settings.hpp"
+#include "state/input_state.hpp"
+#include "state/user_settings.hpp"
 #include "world/game_state.hpp"
 #include "world/room_format.hpp"
 
@@ -28,14 +28,14 @@ struct ReplayHeader {
   world::CampaignLocator campaign;
   std::string roomId;
   world::CharacterName character = world::ItemType::quib;
-  shell::UserSettings settings;
+  state::UserSettings settings;
   std::shared_ptr<const nlohmann::json> startingSave; // null for a new game in the room
   std::optional<std::string> levelSelect; // a new game whose character went to this room
 };
 
 struct ReplayFrame {
   double elapsedMs = 0;
-  shell::InputSnapshot input;
+  state::InputSnapshot input;
   std::optional<std::string> stateHash; // hex, after the frame
 };
 

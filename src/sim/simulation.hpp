@@ -1,16 +1,15 @@
 #pragma once
 
-// The game without a window: a campaign played from given input snapshots, frame by frame,
-// exactly as the game loop plays it, starting in one room and following the characters from
-// room to room, with the saved-game record and its hash at hand. The store behind it is the
-// game's own (progress, saves, the events of play) without persistence. There are no dialogs:
-// when every life is lost the game is over, declining any reincarnation point.
-#include "mechanics/play_host.hpp"
-#include "mechanics/room_step.hpp"
-#include "shell/save_game.hpp"
-#include "shell/store.hpp"
-#include "shell/input_state.hpp"
-#include "shell/user_settings.hpp"
+// The game without a window: a game session played from given input snapshots, frame by frame,
+// starting in one room and following the characters from room to room, with the saved-game
+// record and its hash at hand. The session's store is the game's own (progress, saves, the
+// events of play) without persistence, and the session keeps its headless choices: there are no
+// dialogs, so a death completes at once and when every life is lost the game is over, declining
+// any reincarnation point.
+#include "game/game_session.hpp"
+#include "state/input_state.hpp"
+#include "state/store.hpp"
+#include "state/user_settings.hpp"
 #include "world/game_state.hpp"
 #include "world/room_format.hpp"
 
@@ -31,7 +30,7 @@ struct SimulationSetup {
   std::string roomId;
   // Absent: Quib when the room has his start, else Dorl; from a save, the one it plays.
   std::optional<world::CharacterName> as;
-  shell::UserSettings settings; // game speed, direction mode, what loading reads
+  state::UserSettings settings; // game speed, direction mode, what loading reads
   // A saved-game record to start from instead of a new game in the room; the room id then
   // becomes the current character's.
   std::shared_ptr<const nlohmann::json> startingSave;
@@ -39,9 +38,6 @@ struct SimulationSetup {
   // the level select of the cheats (through a door of the room when it has one).
   std::optional<std::string> levelSelect;
 };
-
-// The mechanics a headless game runs.
-mechanics::MechanicTable simulationMechanicTable();
 
 class Simulation {
 public:
@@ -54,40 +50,32 @@ public:
 
   // One displayed frame: the snapshot taken, then the frame's play. Fails with "frame N
   // failed" and the cause.
-  void frame(const shell::InputSnapshot& input, double elapsedMs);
+  void frame(const state::InputSnapshot& input, double elapsedMs) {
+    session_.frame(input, elapsedMs);
+  }
 
-  int framesRun() const { return frames_; }
+  int framesRun() const { return session_.framesRun(); }
   const SimulationSetup& setup() const { return setup_; }
   world::CharacterName startingCharacter() const { return startingCharacter_; }
-  world::GameState& gameState() { return gameState_; }
-  const world::GameState& gameState() const { return gameState_; }
+  world::GameState& gameState() { return session_.gameState(); }
+  const world::GameState& gameState() const { return session_.gameState(); }
 
   // The saved-game record, with saveTime 0 so that it depends on play alone.
   nlohmann::json savedGame() const;
   std::uint64_t stateHash() const;
 
-  shell::Store& store() { return *store_; }
-  const shell::ProgressRecord& progress() const { return host_.progress(); }
+  state::Store& store() { return session_.store(); }
+  const state::ProgressRecord& progress() const { return session_.progress(); }
   // Whether the game has ended (every character out of lives or free).
-  bool gameOver() const { return gameOver_; }
+  bool gameOver() const { return session_.gameOver(); }
 
 private:
-  void startNewGame(const world::Campaign& campaign, const shell::EffectiveSettings& settings);
+  void startNewGame();
   void chooseCharacter();
-  void endGameIfAllLivesLost();
 
   SimulationSetup setup_;
-  double gameSpeed_;
-  std::unique_ptr<shell::Store> store_;
-  shell::GameSaver saver_;
-  mechanics::PlayHost host_;
-  shell::InputStateTracker tracker_;
-  mechanics::Physics physics_;
-  world::GameState gameState_;
-  bool allLivesLost_ = false;
-  bool gameOver_ = false;
+  game::GameSession session_;
   world::CharacterName startingCharacter_ = world::ItemType::quib;
-  int frames_ = 0;
 };
 
 // The trace's column names, and one line per frame: frame, game time, room time, current

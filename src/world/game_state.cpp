@@ -153,11 +153,9 @@ StartingRooms findStartingRooms(const Campaign& campaign, const GameStartOptions
   return rooms;
 }
 
-GameState& createGameState(const Campaign& campaign, shell::InputStateTracker* inputState,
-                           const nlohmann::json* savedGame, GameState& into,
-                           const GameStartOptions& options) {
+GameState& createGameState(const Campaign& campaign, const nlohmann::json* savedGame,
+                           GameState& into, const GameStartOptions& options) {
   try {
-    into.inputStateTracker = inputState;
     if (savedGame) {
       restoreSavedGame(*savedGame, into);
       return into;
@@ -168,10 +166,10 @@ GameState& createGameState(const Campaign& campaign, shell::InputStateTracker* i
   }
 }
 
-GameState createGameState(const Campaign& campaign, shell::InputStateTracker* inputState,
-                          const nlohmann::json* savedGame, const GameStartOptions& options) {
+GameState createGameState(const Campaign& campaign, const nlohmann::json* savedGame,
+                          const GameStartOptions& options) {
   GameState gameState;
-  createGameState(campaign, inputState, savedGame, gameState, options);
+  createGameState(campaign, savedGame, gameState, options);
   return gameState;
 }
 

@@ -18,13 +18,6 @@
 #include <string>
 #include <string_view>
 
-namespace vrw::shell {
-class InputStateTracker;
-}
-namespace vrw::mechanics {
-class PlayHost;
-}
-
 namespace vrw::world {
 
 // `quib`, `dorl` or `quibdorl`: a playable's type is also its item id and its character name.
@@ -61,6 +54,13 @@ struct CameraTransition {
   bool operator==(const CameraTransition&) const = default;
 };
 
+// What play reaches outside the world through the game state: the campaign, the progress record,
+// saving. The mechanics say what it offers (mechanics/play_host.hpp).
+class PlayServices {
+public:
+  virtual ~PlayServices() = default;
+};
+
 struct GameState {
   CharacterRooms characterRooms;
   CharacterName currentCharacterName = ItemType::quib;
@@ -74,8 +74,7 @@ struct GameState {
 
   // Not saved.
   std::optional<CameraTransition> cameraTransition;
-  shell::InputStateTracker* inputStateTracker = nullptr;
-  mechanics::PlayHost* host = nullptr; // the campaign, store and saving behind play
+  PlayServices* playServices = nullptr; // the campaign, progress and saving behind play
 };
 
 // ---- reading the record
@@ -121,11 +120,10 @@ StartingRooms findStartingRooms(const Campaign& campaign, const GameStartOptions
 // A new game when `savedGame` is null, else the save restored. Reincarnation passes the running
 // state as `into` so the frame loop keeps its object; the result is then that same object.
 // Fails with "failed to load game state" and the cause.
-GameState& createGameState(const Campaign& campaign, shell::InputStateTracker* inputState,
-                           const nlohmann::json* savedGame, GameState& into,
-                           const GameStartOptions& options = {});
-GameState createGameState(const Campaign& campaign, shell::InputStateTracker* inputState,
-                          const nlohmann::json* savedGame, const GameStartOptions& options = {});
+GameState& createGameState(const Campaign& campaign, const nlohmann::json* savedGame,
+                           GameState& into, const GameStartOptions& options = {});
+GameState createGameState(const Campaign& campaign, const nlohmann::json* savedGame,
+                          const GameStartOptions& options = {});
 
 // ---- joining and splitting, as the record sees them (the items move in the mechanics)
 

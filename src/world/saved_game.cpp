@@ -602,8 +602,7 @@ void restoreSavedGame(const json& savedGame, GameState& into) {
     fail("has no gameState");
   }
   GameState restored;
-  restored.inputStateTracker = into.inputStateTracker;
-  restored.host = into.host;
+  restored.playServices = into.playServices;
   restored.characterRooms = roomsFromJson(*saved);
   const json* current = memberOf(*saved, "currentCharacterName");
   if (!current || !current->is_string()) {

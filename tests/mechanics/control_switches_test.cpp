@@ -1,7 +1,7 @@
 #include "control_test_support.hpp"
 #include "hosted_test_support.hpp"
 #include "mechanics/monsters.hpp"
-#include "shell/user_settings.hpp"
+#include "state/user_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -362,7 +362,7 @@ TEST(ToggleSwitch, AnInStoreSwitchTogglesItsUserSettingAndKeepsItsOwnSetting) {
   const auto before = crt();
   room.roomTime = 1000;
   toggleSwitch(TouchEvent{quib, sw, {1, 0, 0}, game.gameState, 10, room});
-  EXPECT_TRUE(game.heard(shell::actionTypes::toggleUserSetting));
+  EXPECT_TRUE(game.heard(state::actionTypes::toggleUserSetting));
   EXPECT_NE(crt(), before);
   EXPECT_EQ(sw.stateAs<world::SwitchState>().setting, "left");
 
@@ -386,16 +386,16 @@ TEST(Button, AnInStoreButtonMovesToTheNextSpriteSetOncePerPress) {
   const auto sprites = [&] {
     return game.store->state().userSettings->userSettings.displaySettings.sprites;
   };
-  ASSERT_FALSE(sprites() && sprites()->name != shell::SpriteSet::tessarel);
+  ASSERT_FALSE(sprites() && sprites()->name != state::SpriteSet::tessarel);
   world::stopStanding(quib, room);
   const world::Box& b = button.state.box;
   world::moveItemTo(room, quib, {b.x + 1, b.y + 1, b.z + b.zd});
   game.playFor(300);
   ASSERT_TRUE(button.stateAs<world::ButtonState>().pressed);
   // The next option after the plain default set is its uncolourised form.
-  EXPECT_EQ(sprites(), (shell::SpriteOption{shell::SpriteSet::tessarel, true}));
+  EXPECT_EQ(sprites(), (state::SpriteOption{state::SpriteSet::tessarel, true}));
   EXPECT_EQ(std::count(game.actions.begin(), game.actions.end(),
-                       std::string(shell::actionTypes::nextSpritesOption)),
+                       std::string(state::actionTypes::nextSpritesOption)),
             1);
 }
 

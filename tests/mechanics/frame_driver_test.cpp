@@ -115,7 +115,7 @@ TEST(FrameDriver, ClosingTheDeathMenuEarlyCompletesTheDeath) {
 
 TEST(FrameDriver, AFailureInsideAFrameIsWrappedForTheGameMain) {
   FrameWorld w;
-  w.physics.table().hooks.swopInput = [](world::GameState&) {
+  w.physics.table().hooks.swopInput = [](world::GameState&, state::InputStateTracker*) {
     throw core::Error("swop went wrong");
   };
   try {

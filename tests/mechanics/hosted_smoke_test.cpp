@@ -20,7 +20,7 @@ plan
   EXPECT_EQ(game.roomOf(world::ItemType::quib)->id, "start");
   game.playFor(100);
   EXPECT_GT(game.gameState.gameTime, 99);
-  EXPECT_EQ(hostOf(game.gameState), &game.host);
+  EXPECT_EQ(playHostOf(game.gameState), &game.host);
 }
 
 } // namespace

@@ -5,17 +5,18 @@
 // frames driven through the input tracker (as PlayWorld drives them). Every action the store
 // hears is recorded, so tests can see the events play raised.
 #include "campaign_compiler/campaign_sources.hpp"
+#include "game/session_play_host.hpp"
 #include "mechanics/lives_and_rooms.hpp"
 #include "mechanics/living_world.hpp"
 #include "mechanics/play_host.hpp"
 #include "mechanics/room_step.hpp"
 #include "playable_test_support.hpp"
-#include "shell/app_store.hpp"
-#include "shell/game_slices.hpp"
-#include "shell/input_state.hpp"
-#include "shell/save_game.hpp"
-#include "shell/start_parameters.hpp"
-#include "shell/store.hpp"
+#include "state/app_store.hpp"
+#include "state/game_saver.hpp"
+#include "state/game_slices.hpp"
+#include "state/input_state.hpp"
+#include "state/start_parameters.hpp"
+#include "state/store.hpp"
 #include "world/game_state.hpp"
 #include "world/room_format.hpp"
 
@@ -40,38 +41,39 @@ inline campaign::SourceFile roomSource(const std::string& id, const std::string&
 
 struct HostedGame {
   world::Campaign campaign;
-  std::unique_ptr<shell::Store> store;
-  shell::GameSaver saver;
-  PlayHost host;
+  std::unique_ptr<state::Store> store;
+  state::GameSaver saver;
+  game::SessionPlayHost host;
   Physics physics{gameMechanicTable()};
-  shell::InputStateTracker tracker;
+  state::InputStateTracker tracker;
   world::GameState gameState;
   std::vector<std::string> actions; // every action type dispatched, in order
   double now = 0;
-  std::vector<shell::KeyPress> held;
+  std::vector<state::KeyPress> held;
   std::int64_t serial = 0;
 
   explicit HostedGame(const std::vector<campaign::SourceFile>& rooms,
                       world::GameStartOptions options = {})
-      : campaign(compileRooms(rooms)), store(shell::createAppStore(shell::StartParameters{})),
+      : campaign(compileRooms(rooms)), store(state::createAppStore(state::StartParameters{})),
         saver(*store, false, [] { return 0.0; }), host(campaign, *store, &saver) {
-    store->listen(shell::ActionMatch::any(),
-                  [this](const shell::Action& a, shell::Store&) { actions.push_back(a.type); });
-    store->dispatch(shell::gameStarted(*campaign.locator));
-    connectHost(host);
-    shell::InputStateSettings s;
-    s.inputDirectionMode = shell::InputDirectionMode::analogue;
-    s.directionsRelativeTo = shell::DirectionsRelativeTo::world;
+    store->listen(state::ActionMatch::any(),
+                  [this](const state::Action& a, state::Store&) { actions.push_back(a.type); });
+    store->dispatch(state::gameStarted(*campaign.locator));
+    connectPlayHost(host);
+    state::InputStateSettings s;
+    s.inputDirectionMode = state::InputDirectionMode::analogue;
+    s.directionsRelativeTo = state::DirectionsRelativeTo::world;
     tracker.setSettings(std::move(s));
     options.castLampBeams = host.castLampBeams;
     if (!options.levelSelect) {
       options.levelSelect = levelSelectStart;
     }
-    gameState.host = &host;
-    world::createGameState(campaign, &tracker, nullptr, gameState, options);
+    attachPlayHost(gameState, &host);
+    physics.setInput(&tracker);
+    world::createGameState(campaign, nullptr, gameState, options);
   }
 
-  const shell::ProgressRecord& progress() const { return host.progress(); }
+  const state::ProgressRecord& progress() const { return host.progress(); }
   bool heard(std::string_view type) const {
     return std::find(actions.begin(), actions.end(), type) != actions.end();
   }
@@ -82,7 +84,7 @@ struct HostedGame {
   void frame(const world::Xyz& direction = {}, const std::vector<std::string>& keys = {},
              double ms = 1000.0 / 60) {
     held = keysHeld(held, keys, serial);
-    shell::InputSnapshot snapshot;
+    state::InputSnapshot snapshot;
     snapshot.keyboardState = held;
     snapshot.hudInputState.directionVector = direction;
     snapshot.atTime = now;

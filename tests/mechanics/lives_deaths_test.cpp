@@ -1,7 +1,7 @@
 #include "core/error.hpp"
 #include "lives_fixture.hpp"
 #include "mechanics/playable_control.hpp"
-#include "shell/save_game.hpp"
+#include "state/game_saver.hpp"
 
 #include <memory>
 
@@ -66,7 +66,7 @@ TEST_P(LivesSharing, QuibsDeathTakesALifeAndDorlGivesWhatHeCanSpare) {
     EXPECT_EQ(livesOf(game, dorl), c.dorlAfter);
   }
   EXPECT_EQ(game.gameState.currentCharacterName, c.currentAfter);
-  EXPECT_EQ(game.heard(shell::actionTypes::lostAllLives), c.allLivesLost);
+  EXPECT_EQ(game.heard(state::actionTypes::lostAllLives), c.allLivesLost);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,13 +104,13 @@ TEST(LivesDeath, DyingAloneBuildsTheRoomAfresh) {
   const auto& record = *world::characterRecord(const_cast<Item&>(q), quib);
   EXPECT_EQ(record.lives, 7);
   EXPECT_EQ(record.lastDiedAt, record.gameTime);
-  EXPECT_TRUE(game.heard(shell::actionTypes::saveGameRecorded));
+  EXPECT_TRUE(game.heard(state::actionTypes::saveGameRecorded));
 
   // Straight back into danger: the second touch does nothing.
-  const int lostBefore = countOf(game.actions, shell::actionTypes::lostLife);
+  const int lostBefore = countOf(game.actions, state::actionTypes::lostLife);
   touchDeadly(game, *game.playable(quib), after.items.at("outOfBounds"));
   EXPECT_EQ(world::playableState(*game.playable(quib))->action, "idle");
-  EXPECT_EQ(countOf(game.actions, shell::actionTypes::lostLife), lostBefore);
+  EXPECT_EQ(countOf(game.actions, state::actionTypes::lostLife), lostBefore);
 }
 
 TEST(LivesDeath, DyingInASharedRoomLeavesTheRoomAndTheOtherAsTheyAre) {
@@ -164,7 +164,7 @@ TEST_P(LivesProtection, OnlyAnUnprotectedCharacterStartsToDie) {
   GetParam().prepare(q);
   const auto expiresBefore = q.state.expires;
   touchDeadly(game, q, game.roomOf(quib)->items.at("outOfBounds"));
-  EXPECT_EQ(countOf(game.actions, shell::actionTypes::lostLife), GetParam().dies ? 1 : 0);
+  EXPECT_EQ(countOf(game.actions, state::actionTypes::lostLife), GetParam().dies ? 1 : 0);
   if (GetParam().dies) {
     EXPECT_EQ(world::playableState(q)->action, "death");
     EXPECT_EQ(q.state.expires, game.roomOf(quib)->roomTime + deathDurationMs);
@@ -232,7 +232,7 @@ TEST_P(LivesJoinedDeath, ComesBackAtTheDoorItEnteredBy) {
 
   dieAndPlayOut(game, quibdorl);
 
-  EXPECT_EQ(game.heard(shell::actionTypes::lostAllLives), !c.comesBack);
+  EXPECT_EQ(game.heard(state::actionTypes::lostAllLives), !c.comesBack);
   if (!c.comesBack) {
     return;
   }
@@ -323,8 +323,8 @@ TEST(LivesDeath, OutOfBoundsPutsBackWithoutALife) {
   const auto& record = *world::characterRecord(const_cast<Item&>(back), quib);
   EXPECT_EQ(record.lives, 8);
   EXPECT_EQ(record.lastDiedAt, world::neverTime);
-  EXPECT_FALSE(game.heard(shell::actionTypes::lostLife));
-  EXPECT_TRUE(game.heard(shell::actionTypes::saveGameRecorded));
+  EXPECT_FALSE(game.heard(state::actionTypes::lostLife));
+  EXPECT_TRUE(game.heard(state::actionTypes::saveGameRecorded));
 }
 
 TEST(LivesDeath, ATeleportUnderWayRestartsWithTheRoomsClock) {
@@ -366,7 +366,7 @@ TEST_P(LivesFreedom, LeavesTheGameAndEndsItWhenNobodyIsLeft) {
   for (const std::string& name : c.freed) {
     EXPECT_TRUE(game.progress().freeCharacters.at(name));
   }
-  EXPECT_EQ(game.heard(shell::actionTypes::gameOver), c.gameOver);
+  EXPECT_EQ(game.heard(state::actionTypes::gameOver), c.gameOver);
   EXPECT_EQ(game.store->state().gameInPlay->gameRunning, !c.gameOver);
   if (c.otherInPlay) {
     EXPECT_EQ(game.gameState.currentCharacterName, dorl);
@@ -384,7 +384,7 @@ TEST(LivesReincarnation, GoesBackToThePointInTheSameGameState) {
   HostedGame game(apartRooms());
   // A fish eaten in hall; then Quib goes on to yard and loses lives.
   game.host.saveReincarnationPoint(game.gameState, quib, "fish");
-  const shell::SavedGame point = game.progress().reincarnationPoint;
+  const state::SavedGame point = game.progress().reincarnationPoint;
   ASSERT_TRUE(point);
   placeAt(*game.roomOf(quib), *game.playable(quib), {-12, 27, 0});
   changeCharacterRoom(game.gameState, "yard", RoomChangeType::portal,
@@ -395,15 +395,14 @@ TEST(LivesReincarnation, GoesBackToThePointInTheSameGameState) {
   acceptReincarnation(game.gameState);
 
   EXPECT_EQ(&game.gameState, object);
-  EXPECT_EQ(hostOf(game.gameState), &game.host);
-  EXPECT_EQ(game.gameState.inputStateTracker, &game.tracker);
+  EXPECT_EQ(playHostOf(game.gameState), &game.host);
   ASSERT_NE(game.roomOf(quib), nullptr);
   EXPECT_EQ(game.roomOf(quib)->id, "hall");
   EXPECT_EQ(livesOf(game, quib), 8);
   EXPECT_FALSE(game.roomOf(quib)->items.contains("fish"));
   EXPECT_NE(game.roomOf(quib), game.roomOf(dorl));
-  EXPECT_TRUE(game.heard(shell::actionTypes::gameRestoreFromSave));
-  EXPECT_EQ(game.actions.back(), shell::actionTypes::reincarnationAccepted);
+  EXPECT_TRUE(game.heard(state::actionTypes::gameRestoreFromSave));
+  EXPECT_EQ(game.actions.back(), state::actionTypes::reincarnationAccepted);
   EXPECT_FALSE(game.progress().reincarnationPoint) << "the point's own progress had none";
   EXPECT_FALSE(game.progress().roomsExplored.contains("yard"));
   game.playFor(100); // and play goes on

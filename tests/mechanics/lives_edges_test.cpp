@@ -1,7 +1,7 @@
 #include "lives_fixture.hpp"
 
 #include "mechanics/playable_control.hpp"
-#include "shell/game_slices.hpp"
+#include "state/game_slices.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,8 @@ TEST(LivesEdges, ATeleportsSaveRunsItsArrivalOnTheNewRoomsClock) {
   game.playFor(1000);
   ASSERT_EQ(game.roomOf(quib)->id, "pad1");
 
-  const shell::SavedGame save =
-      shell::saveFor(*game.store->state().savedGames, *game.campaign.locator);
+  const state::SavedGame save =
+      state::saveFor(*game.store->state().savedGames, *game.campaign.locator);
   ASSERT_TRUE(save);
   for (const nlohmann::json& item : save->value()["gameState"]["characterRooms"]["quib"]["items"]) {
     if (item["id"] == "quib") {
@@ -82,7 +82,7 @@ TEST(LivesEdges, APairOutOfLivesLeavesNoRoomBehind) {
   parts.dorl.lives = 1;
   dieAndPlayOut(game, quibdorl);
   EXPECT_FALSE(game.gameState.characterRooms.quibdorl);
-  EXPECT_TRUE(game.heard(shell::actionTypes::lostAllLives));
+  EXPECT_TRUE(game.heard(state::actionTypes::lostAllLives));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 // `porch`.
 #include "hosted_test_support.hpp"
 #include "mechanics/lives_and_rooms.hpp"
-#include "shell/store.hpp"
+#include "state/store.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -151,15 +151,15 @@ struct HeardPayloads {
   std::vector<std::string> explored;
   std::vector<std::string> freed;
 
-  explicit HeardPayloads(shell::Store& store) {
-    store.listen(shell::ActionMatch::any(), [this](const shell::Action& a, shell::Store&) {
+  explicit HeardPayloads(state::Store& store) {
+    store.listen(state::ActionMatch::any(), [this](const state::Action& a, state::Store&) {
       if (const auto* p = a.getIf<LostLife>()) {
         lostLives.push_back(*p);
       } else if (const auto* c = a.getIf<CharacterRoomChange>()) {
         roomChanges.push_back(*c);
-      } else if (a.type == shell::actionTypes::roomExplored) {
+      } else if (a.type == state::actionTypes::roomExplored) {
         explored.push_back(a.get<std::string>());
-      } else if (a.type == shell::actionTypes::characterReachesFreedom) {
+      } else if (a.type == state::actionTypes::characterReachesFreedom) {
         freed.push_back(a.get<std::string>());
       }
     });

@@ -62,7 +62,7 @@ TEST(LivesRoomChange, ThroughADoorIntoTheOtherCharactersRoom) {
   EXPECT_EQ(heard.roomChanges[0].characterName, quib);
   EXPECT_EQ(heard.roomChanges[0].roomId, "yard");
   EXPECT_TRUE(game.progress().roomsExplored.contains("yard"));
-  EXPECT_EQ(game.actions.back(), shell::actionTypes::saveGameRecorded);
+  EXPECT_EQ(game.actions.back(), state::actionTypes::saveGameRecorded);
 }
 
 TEST(LivesRoomChange, DoorSoundIsThePlanetsOwnOnlyWhereThereIsOne) {
@@ -254,7 +254,7 @@ TEST_P(LivesRoomChangeFailure, EndsWithItsMessageAndChangesNothing) {
   }
   EXPECT_EQ(game.gameState.characterRooms.quib, rooms.quib);
   EXPECT_EQ(positionOf(*game.playable(quib)), (Xyz{-12, 27, 0}));
-  EXPECT_FALSE(game.heard(shell::actionTypes::characterRoomChange));
+  EXPECT_FALSE(game.heard(state::actionTypes::characterRoomChange));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,6 @@
 #include "hosted_test_support.hpp"
 #include "monster_test_support.hpp"
-#include "shell/game_slices.hpp"
+#include "state/game_slices.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ plan
 )")}};
   explicit CrownHost(const std::vector<std::string>& planets) {
     for (const std::string& planet : planets) {
-      game.store->dispatch(shell::crownCollected(planet));
+      game.store->dispatch(state::crownCollected(planet));
     }
   }
 };
@@ -117,7 +117,7 @@ TEST(MonsterHoming, TheGuardianRunsFromTheNearestCharacterOnceTheFourOtherPlanet
     CrownHost host(c.crowns);
     MonsterWorld w;
     if (c.withHost) {
-      attachHost(w.gameState, &host.game.host);
+      attachPlayHost(w.gameState, &host.game.host);
     }
     w.addMonster(
         "guardian", {60, 60, 0},

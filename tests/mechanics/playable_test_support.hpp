@@ -5,7 +5,7 @@
 #include "mechanics/playable_control.hpp"
 #include "mechanics/room_step.hpp"
 #include "mechanics_test_support.hpp"
-#include "shell/input_state.hpp"
+#include "state/input_state.hpp"
 
 #include <algorithm>
 #include <string>
@@ -24,14 +24,14 @@ inline const std::string swopQuibKey = "A";
 inline const std::string swopDorlKey = "S";
 
 // The keys held this frame: those held already keep their press order, new ones come after.
-inline std::vector<shell::KeyPress> keysHeld(const std::vector<shell::KeyPress>& before,
+inline std::vector<state::KeyPress> keysHeld(const std::vector<state::KeyPress>& before,
                                              const std::vector<std::string>& keys,
                                              std::int64_t& serial) {
-  std::vector<shell::KeyPress> next;
+  std::vector<state::KeyPress> next;
   for (const auto& key : keys) {
     const auto was = std::find_if(before.begin(), before.end(),
-                                  [&](const shell::KeyPress& k) { return k.key == key; });
-    next.push_back(was != before.end() ? *was : shell::KeyPress{key, ++serial});
+                                  [&](const state::KeyPress& k) { return k.key == key; });
+    next.push_back(was != before.end() ? *was : state::KeyPress{key, ++serial});
   }
   return next;
 }
@@ -42,29 +42,29 @@ struct FrameInput {
 };
 
 struct PlayWorld : TestWorld {
-  shell::InputStateTracker tracker;
+  state::InputStateTracker tracker;
   double now = 0;
-  std::vector<shell::KeyPress> held;
+  std::vector<state::KeyPress> held;
   std::int64_t serial = 0;
   int saves = 0;
 
   explicit PlayWorld(bool withFloor = true) : TestWorld(withFloor) {
     addPlayableMechanics(physics.table());
-    gameState.inputStateTracker = &tracker;
-    shell::InputStateSettings s;
-    s.inputDirectionMode = shell::InputDirectionMode::analogue;
-    s.directionsRelativeTo = shell::DirectionsRelativeTo::world;
+    physics.setInput(&tracker);
+    state::InputStateSettings s;
+    s.inputDirectionMode = state::InputDirectionMode::analogue;
+    s.directionsRelativeTo = state::DirectionsRelativeTo::world;
     tracker.setSettings(std::move(s));
   }
 
   SwopServices services() {
-    return {.saveGame = [this](const world::GameState&) { ++saves; }};
+    return {.saveGame = [this](const world::GameState&) { ++saves; }, .input = &tracker};
   }
 
   // One frame: the snapshot, the swop check, then the frame's room steps.
   void frame(const FrameInput& in = {}, double ms = frameMs) {
     held = keysHeld(held, in.keys, serial);
-    shell::InputSnapshot snapshot;
+    state::InputSnapshot snapshot;
     snapshot.keyboardState = held;
     snapshot.hudInputState.directionVector = in.direction;
     snapshot.atTime = now;

@@ -41,7 +41,9 @@ TEST(StepFrame, SplitsAFrameIntoEqualStepsOfAtMostOneHundredAndTenthOfASecond) {
     w.physics.table().hooks.trailParticles = [](StepContext& ctx) {
       stepLengths->push_back(ctx.deltaMS);
     };
-    w.physics.table().hooks.swopInput = [](world::GameState&) { ++swops; };
+    w.physics.table().hooks.swopInput = [](world::GameState&, state::InputStateTracker*) {
+      ++swops;
+    };
     stepFrame(w.physics, w.gameState, c.frameMs);
     EXPECT_EQ(swops, 1);
     ASSERT_EQ(static_cast<int>(lengths.size()), c.steps);

@@ -1,7 +1,7 @@
 #include "hosted_test_support.hpp"
 #include "touch_test_support.hpp"
 
-#include "shell/game_slices.hpp"
+#include "state/game_slices.hpp"
 #include "world/saved_game.hpp"
 
 #include <gtest/gtest.h>
@@ -39,12 +39,12 @@ bool walkIntoPickup(HostedGame& game) {
 }
 
 struct Heard {
-  std::vector<shell::Action> actions;
-  explicit Heard(shell::Store& store) {
-    store.listen(shell::ActionMatch::any(),
-                 [this](const shell::Action& a, shell::Store&) { actions.push_back(a); });
+  std::vector<state::Action> actions;
+  explicit Heard(state::Store& store) {
+    store.listen(state::ActionMatch::any(),
+                 [this](const state::Action& a, state::Store&) { actions.push_back(a); });
   }
-  const shell::Action* find(std::string_view type) const {
+  const state::Action* find(std::string_view type) const {
     for (const auto& a : actions) {
       if (a.type == type) {
         return &a;
@@ -60,11 +60,11 @@ TEST(TouchHostedPickup, RecordsAndSavesTheGame) {
   ASSERT_TRUE(walkIntoPickup(game));
   EXPECT_TRUE(game.playable(ItemType::quib)->stateAs<world::QuibState>().hasHooter);
   EXPECT_TRUE(game.gameState.pickupsCollected["start"]["kit"]);
-  const shell::Action* saved = heard.find(shell::actionTypes::saveGameRecorded);
+  const state::Action* saved = heard.find(state::actionTypes::saveGameRecorded);
   ASSERT_NE(saved, nullptr);
   // The save already knows the pickup is gone: a restored game does not load it again.
   world::GameState restored;
-  world::restoreSavedGame(saved->get<shell::SaveGameRecorded>().save->value(), restored);
+  world::restoreSavedGame(saved->get<state::SaveGameRecorded>().save->value(), restored);
   EXPECT_TRUE(restored.pickupsCollected["start"]["kit"]);
 }
 
@@ -73,9 +73,9 @@ TEST(TouchHostedPickup, ScrollIsReadWithItsText) {
       "start", roomWithPickup(R"(gives=scroll source=inline markdown=["First.","Second."])"))});
   Heard heard(*game.store);
   ASSERT_TRUE(walkIntoPickup(game));
-  const shell::Action* read = heard.find(shell::actionTypes::scrollRead);
+  const state::Action* read = heard.find(state::actionTypes::scrollRead);
   ASSERT_NE(read, nullptr);
-  const auto& scroll = read->get<shell::ScrollRead>();
+  const auto& scroll = read->get<state::ScrollRead>();
   EXPECT_EQ(scroll.source, "inline");
   EXPECT_EQ(scroll.markdown, "First.\n\nSecond.");
   EXPECT_EQ(floatingTextOf(*game.roomOf(ItemType::quib), "kit"), nullptr);
@@ -85,25 +85,25 @@ TEST(TouchHostedPickup, CrownLiberatesItsPlanetBeforeTheSave) {
   HostedGame game({roomSource("start", roomWithPickup("gives=crown planet=safari"))});
   Heard heard(*game.store);
   ASSERT_TRUE(walkIntoPickup(game));
-  EXPECT_TRUE(game.heard(shell::actionTypes::crownCollected));
+  EXPECT_TRUE(game.heard(state::actionTypes::crownCollected));
   EXPECT_TRUE(game.progress().planetsLiberated.safari);
   EXPECT_EQ(textLinesOf(*game.roomOf(ItemType::quib), "kit"),
             (std::vector<std::string>{"SAFARI", "LIBERATED!"}));
-  const shell::Action* saved = heard.find(shell::actionTypes::saveGameRecorded);
+  const state::Action* saved = heard.find(state::actionTypes::saveGameRecorded);
   ASSERT_NE(saved, nullptr);
-  const auto& save = saved->get<shell::SaveGameRecorded>().save->value();
-  EXPECT_TRUE(shell::progressOfSave(save).planetsLiberated.safari);
+  const auto& save = saved->get<state::SaveGameRecorded>().save->value();
+  EXPECT_TRUE(state::progressOfSave(save).planetsLiberated.safari);
 }
 
 TEST(TouchHostedPickup, ReincarnationPointHoldsTheRoomWithoutTheFish) {
   HostedGame game({roomSource("start", roomWithPickup("gives=reincarnation"))});
   ASSERT_TRUE(walkIntoPickup(game));
-  EXPECT_TRUE(game.heard(shell::actionTypes::saveGameRecorded));
-  EXPECT_TRUE(game.heard(shell::actionTypes::reincarnationFishEaten));
+  EXPECT_TRUE(game.heard(state::actionTypes::saveGameRecorded));
+  EXPECT_TRUE(game.heard(state::actionTypes::reincarnationFishEaten));
   EXPECT_EQ(textLinesOf(*game.roomOf(ItemType::quib), "kit"),
             (std::vector<std::string>{"REINCARNATION", "POINT", "SAVED"}));
 
-  const shell::SavedGame point = game.progress().reincarnationPoint;
+  const state::SavedGame point = game.progress().reincarnationPoint;
   ASSERT_TRUE(point);
   world::GameState restored;
   world::restoreSavedGame(point->value(), restored);

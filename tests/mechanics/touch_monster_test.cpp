@@ -28,10 +28,10 @@ TEST(TouchMonster, AMonsterWalkingIntoQuibKillsHimAndTurnsBack) {
   const world::Room& room = *game.roomOf(ItemType::quib);
   const Item& ski = room.items.at("ski");
   ASSERT_LT(ski.stateAs<world::MoverState>().facing.x, 0); // towards Quib, at lower x
-  for (int i = 0; i < 400 && !game.heard(shell::actionTypes::lostLife); ++i) {
+  for (int i = 0; i < 400 && !game.heard(state::actionTypes::lostLife); ++i) {
     game.frame();
   }
-  ASSERT_TRUE(game.heard(shell::actionTypes::lostLife));
+  ASSERT_TRUE(game.heard(state::actionTypes::lostLife));
   EXPECT_EQ(world::playableState(*game.playable(ItemType::quib))->action, "death");
   game.frame();
   EXPECT_GT(ski.stateAs<world::MoverState>().facing.x, 0) << "it bumped into him and turned";
@@ -43,10 +43,10 @@ TEST(TouchMonster, AStunnedMonsterStillKills) {
   Item& ski = room.items.at("ski");
   ski.stateAs<world::MoverState>().busyLickingDoughnutsOffFace = true;
   // Quib walks up to it: the monster stands still, licking, and kills on touch.
-  for (int i = 0; i < 600 && !game.heard(shell::actionTypes::lostLife); ++i) {
+  for (int i = 0; i < 600 && !game.heard(state::actionTypes::lostLife); ++i) {
     game.frame({1, 0, 0});
   }
-  EXPECT_TRUE(game.heard(shell::actionTypes::lostLife));
+  EXPECT_TRUE(game.heard(state::actionTypes::lostLife));
   EXPECT_EQ(ski.state.vels.walking, world::Xyz{});
 }
 

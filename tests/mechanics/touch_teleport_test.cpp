@@ -116,7 +116,7 @@ plan
   const Item plain = pad();
   EXPECT_TRUE(isActiveTeleporter(plain, game.gameState));
   EXPECT_FALSE(isActiveTeleporter(waiting, game.gameState));
-  game.store->dispatch(shell::crownCollected("safari"));
+  game.store->dispatch(state::crownCollected("safari"));
   EXPECT_TRUE(isActiveTeleporter(waiting, game.gameState));
   EXPECT_FALSE(isActiveTeleporter(block("b", cube(0, 0, 0)), game.gameState));
 }

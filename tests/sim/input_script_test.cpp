@@ -8,7 +8,7 @@
 namespace vrw::sim {
 namespace {
 
-using shell::InputAction;
+using state::InputAction;
 
 std::string failureOf(const std::string& text) {
   try {
@@ -76,7 +76,7 @@ TEST(InputScript, EventsApplyAtTheFirstFrameDueAndHoldUntilChanged) {
     EXPECT_TRUE(at(k).hudInputState[InputAction::jump]) << k;
   }
   // 15 frames of 1000/60 ms come to 250 ms, whatever the rounding.
-  const shell::InputSnapshot s15 = at(15);
+  const state::InputSnapshot s15 = at(15);
   EXPECT_FALSE(s15.hudInputState[InputAction::jump]);
   EXPECT_EQ(s15.hudInputState.directionVector, (world::Xyz{0.5, 0, 0}));
   EXPECT_NEAR(s15.atTime, 250, 1e-9);
@@ -86,10 +86,10 @@ TEST(InputScript, EventsApplyAtTheFirstFrameDueAndHoldUntilChanged) {
 
 TEST(InputScript, APressReleasedWithinOneFrameIsStillSeenForThatFrame) {
   ScriptInput input(parseInputScript("at 5 press carry\nat 6 release carry\nat 7 press fire"));
-  const shell::InputSnapshot first = input.snapshotAt(16);
+  const state::InputSnapshot first = input.snapshotAt(16);
   EXPECT_TRUE(first.hudInputState[InputAction::carry]);
   EXPECT_TRUE(first.hudInputState[InputAction::fire]);
-  const shell::InputSnapshot second = input.snapshotAt(32);
+  const state::InputSnapshot second = input.snapshotAt(32);
   EXPECT_FALSE(second.hudInputState[InputAction::carry]);
   EXPECT_TRUE(second.hudInputState[InputAction::fire]);
 }

@@ -35,7 +35,7 @@ struct Recording {
 
 Recording recordJump(int frames) {
   SimulationSetup setup = fixtureSetup("simjump");
-  shell::setSettingValue(setup.settings, "gameSpeed", 1);
+  state::setSettingValue(setup.settings, "gameSpeed", 1);
   Simulation simulation(fixtureCampaign(), setup);
   ScriptInput script(parseInputScript(readFixture("jumpOntoBlock.script")));
   std::ostringstream replay, trace;

@@ -83,12 +83,12 @@ TEST(StartingRooms, FailOnDuplicateOrMissingPlayers) {
   nobody.rooms.at("hall").items.erase("dorl");
   EXPECT_EQ(failureOf([&] { findStartingRooms(nobody); }),
             "couldn't find either quib or dorl in campaign");
-  EXPECT_EQ(failureOf([&] { createGameState(nobody, nullptr, nullptr); }),
+  EXPECT_EQ(failureOf([&] { createGameState(nobody, nullptr); }),
             "couldn't find either quib or dorl in campaign / failed to load game state");
 }
 
 TEST(NewGame, SharedStartingRoomIsLoadedOnceForBoth) {
-  const GameState game = createGameState(savesCampaign(), nullptr, nullptr);
+  const GameState game = createGameState(savesCampaign(), nullptr);
   ASSERT_TRUE(game.characterRooms.quib);
   EXPECT_EQ(game.characterRooms.quib, game.characterRooms.dorl);
   EXPECT_FALSE(game.characterRooms.quibdorl);
@@ -112,7 +112,7 @@ TEST(NewGame, SeparateStartingRoomsHoldOneCharacterEach) {
   movePlayer(campaign, "dorl", "yard");
   GameStartOptions options;
   options.playAsDorl = true;
-  GameState game = createGameState(campaign, nullptr, nullptr, options);
+  GameState game = createGameState(campaign, nullptr, options);
   ASSERT_TRUE(game.characterRooms.quib && game.characterRooms.dorl);
   EXPECT_NE(game.characterRooms.quib, game.characterRooms.dorl);
   EXPECT_EQ(game.characterRooms.dorl->id, "yard");
@@ -131,13 +131,13 @@ TEST(NewGame, CheatStartMovesTheStartingCharacterByLevelSelect) {
     EXPECT_EQ(roomOf(game, c)->id, "hall");
     moves.emplace_back(c, roomId);
   };
-  createGameState(savesCampaign(), nullptr, nullptr, options);
+  createGameState(savesCampaign(), nullptr, options);
   EXPECT_EQ(moves, (std::vector<std::pair<CharacterName, std::string>>{{ItemType::quib, "yard"}}));
 }
 
 TEST(CreateGameState, ReincarnationRewritesTheRunningStateInPlace) {
   const Campaign campaign = savesCampaign();
-  GameState game = createGameState(campaign, nullptr, nullptr);
+  GameState game = createGameState(campaign, nullptr);
   game.gameTime = 100;
   const nlohmann::json point = buildSave(game, nlohmann::json::object(), 1);
   const Room* before = currentRoom(game);
@@ -145,7 +145,7 @@ TEST(CreateGameState, ReincarnationRewritesTheRunningStateInPlace) {
   game.gameTime = 9000;
   game.pickupsCollected["hall"]["lives"] = true;
   game.cameraTransition = CameraTransition{{1, 0}, 1.5, 0.5, 300, 0};
-  GameState& result = createGameState(campaign, nullptr, &point, game);
+  GameState& result = createGameState(campaign, &point, game);
   EXPECT_EQ(&result, &game);
   EXPECT_EQ(game.gameTime, 100);
   EXPECT_TRUE(game.pickupsCollected.empty());
@@ -156,7 +156,7 @@ TEST(CreateGameState, ReincarnationRewritesTheRunningStateInPlace) {
 
 // A game where Quib and Dorl stand in the hall with `current` played, joined when asked.
 GameState joinable(CharacterName current) {
-  GameState game = createGameState(savesCampaign(), nullptr, nullptr);
+  GameState game = createGameState(savesCampaign(), nullptr);
   game.currentCharacterName = current;
   return game;
 }
@@ -213,7 +213,7 @@ TEST(JoinAndSplit, SwopOnlyToACharacterStillInTheGame) {
 TEST(JoinAndSplit, RefuseWhatCannotHappen) {
   Campaign campaign = savesCampaign();
   movePlayer(campaign, "dorl", "yard");
-  GameState apart = createGameState(campaign, nullptr, nullptr);
+  GameState apart = createGameState(campaign, nullptr);
   EXPECT_THAT(failureOf([&] { recordJoin(apart); }), HasSubstr("same room"));
   EXPECT_THAT(failureOf([&] { recordSplit(apart); }), HasSubstr("not joined"));
   EXPECT_EQ(apart.currentCharacterName, ItemType::quib);

@@ -41,7 +41,7 @@ GameState restored(const json& save) {
 // A game that has been played a little: things moved, a pickup taken, the camera turned, and
 // an item added late so that room order differs from id order.
 GameState playedGame(const Campaign& campaign) {
-  GameState game = createGameState(campaign, nullptr, nullptr);
+  GameState game = createGameState(campaign, nullptr);
   Room& hall = *game.characterRooms.quib;
   moveItemTo(hall, hall.items.at("quib"), {40, 30, 0});
   hall.roomTime = 1234.5;
@@ -84,7 +84,7 @@ TEST(SavedGame, RestoresTheSameGame) {
 
 // Taking a pickup saves the game before the pickup bursts: the save must not bring it back.
 TEST(SavedGame, LeavesOutPickupsMarkedCollected) {
-  GameState game = createGameState(savesCampaign(), nullptr, nullptr);
+  GameState game = createGameState(savesCampaign(), nullptr);
   game.pickupsCollected["hall"]["lives"] = true;
   ASSERT_TRUE(game.characterRooms.quib->items.contains("lives"));
   const json save = buildSave(game, json::object(), 0);
@@ -136,7 +136,7 @@ TEST(SavedGame, SharedRoomIsSavedAsTwoEqualCopies) {
 }
 
 TEST(SavedGame, SaveMadeWhileJoinedRestoresJoined) {
-  GameState game = createGameState(savesCampaign(), nullptr, nullptr);
+  GameState game = createGameState(savesCampaign(), nullptr);
   game.currentCharacterName = ItemType::dorl;
   Room& hall = *game.characterRooms.quib;
   const Box at = hall.items.at("dorl").state.box;
@@ -160,7 +160,7 @@ const Item* reincarnationTextIn(const Room& room) {
 }
 
 TEST(ReincarnationPoint, LeavesOutTheFishAndShowsTheRestoredText) {
-  GameState game = createGameState(savesCampaign(), nullptr, nullptr);
+  GameState game = createGameState(savesCampaign(), nullptr);
   Room& hall = *game.characterRooms.quib;
   hall.roomTime = 500;
   const Box fish = hall.items.at("fish").state.box;
@@ -194,7 +194,7 @@ TEST(ReincarnationPoint, LeavesOutTheFishAndShowsTheRestoredText) {
 TEST(ReincarnationPoint, OnlyRoomsOfTheTakersRoomChange) {
   Campaign campaign = savesCampaign();
   movePlayer(campaign, "dorl", "yard");
-  GameState game = createGameState(campaign, nullptr, nullptr);
+  GameState game = createGameState(campaign, nullptr);
   const json point = buildSave(game, json::object(), 1, PickupBeingTaken{ItemType::quib, "fish"});
   const json& rooms = point["gameState"]["characterRooms"];
   EXPECT_EQ(rooms["dorl"], savedRoomToJson(*game.characterRooms.dorl));
@@ -225,7 +225,7 @@ TEST(OlderSave, UpgradesToTheGameItWas) {
   EXPECT_EQ(back.targetCameraAngle, (CameraAngle{1, 0}));
 
   // The same game started now, with the one thing the older save adds.
-  GameState now = createGameState(savesCampaign(), nullptr, nullptr);
+  GameState now = createGameState(savesCampaign(), nullptr);
   now.characterRooms.quib->items.at("b1").hintShadowDirections =
       std::vector<Xyz>{directionVector(Direction::towards), directionVector(Direction::left)};
   const json expected = savedGameStateToJson(now);
@@ -338,7 +338,7 @@ TEST(OlderSave, WallTilesFromTimesCountFromTheWallsPosition) {
 }
 
 TEST(SavedGame, BadSavesFailNamingTheFault) {
-  const json good = buildSave(createGameState(savesCampaign(), nullptr, nullptr), {}, 1);
+  const json good = buildSave(createGameState(savesCampaign(), nullptr), {}, 1);
   struct Case {
     const char* what;
     std::function<void(json&)> spoil;
@@ -366,10 +366,9 @@ TEST(SavedGame, BadSavesFailNamingTheFault) {
     SCOPED_TRACE(c.what);
     json save = good;
     c.spoil(save);
-    GameState game = createGameState(savesCampaign(), nullptr, nullptr);
+    GameState game = createGameState(savesCampaign(), nullptr);
     const Room* before = currentRoom(game);
-    const std::string failure =
-        failureOf([&] { createGameState(savesCampaign(), nullptr, &save, game); });
+    const std::string failure = failureOf([&] { createGameState(savesCampaign(), &save, game); });
     EXPECT_THAT(failure, HasSubstr(c.message));
     EXPECT_THAT(failure, HasSubstr("failed to load game state"));
     EXPECT_EQ(currentRoom(game), before); // the running game is left alone

@@ -1,8 +1,9 @@
 #include "app/commands.hpp"
 #include "core/error.hpp"
-#include "shell/app_store.hpp"
-#include "shell/key_value_storage.hpp"
-#include "shell/persistence.hpp"
+#include "state/app_store.hpp"
+#include "storage/data_dir.hpp"
+#include "storage/key_value_storage.hpp"
+#include "storage/persistence.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -24,7 +25,7 @@ int usageError(const std::string& problem) {
 }
 
 void requirePath(const std::string& path) {
-  if (!shell::isSettingPath(path)) {
+  if (!state::isSettingPath(path)) {
     throw core::Error("unknown user setting " + path + " (see varrowind settings list)");
   }
 }
@@ -67,31 +68,31 @@ int runSettings(Args args) {
     return usageError("wrong number of arguments for " + words[0]);
   }
 
-  shell::StartParameters start;
-  shell::SqliteStorage storage(shell::storageFile(shell::prepareDataDir(dataDir)));
-  auto store = shell::createAppStore(start);
-  shell::Persistence persistence(*store, storage);
-  const auto settings = [&]() -> const shell::UserSettings& {
+  state::StartParameters start;
+  storage::SqliteStorage storage(storage::storageFile(storage::prepareDataDir(dataDir)));
+  auto store = state::createAppStore(start);
+  storage::Persistence persistence(*store, storage);
+  const auto settings = [&]() -> const state::UserSettings& {
     return store->state().userSettings->userSettings;
   };
   const auto& command = words[0];
   if (command == "list") {
-    for (const auto& path : shell::settingPaths()) {
-      const bool stored = !shell::storedSettingValue(settings(), path).is_null();
+    for (const auto& path : state::settingPaths()) {
+      const bool stored = !state::storedSettingValue(settings(), path).is_null();
       std::cout << path << " = "
-                << shell::effectiveSettingValue(settings(), path, start.deviceType()).dump()
+                << state::effectiveSettingValue(settings(), path, start.deviceType()).dump()
                 << (stored ? "" : "  (default)") << "\n";
     }
     return 0;
   }
   requirePath(words[1]);
   if (command == "get") {
-    std::cout << shell::effectiveSettingValue(settings(), words[1], start.deviceType()).dump()
+    std::cout << state::effectiveSettingValue(settings(), words[1], start.deviceType()).dump()
               << "\n";
     return 0;
   }
-  store->dispatch(command == "set" ? shell::userSettingSet(words[1], parseValue(words[2]))
-                                   : shell::userSettingReset(words[1]));
+  store->dispatch(command == "set" ? state::userSettingSet(words[1], parseValue(words[2]))
+                                   : state::userSettingReset(words[1]));
   persistence.flush();
   return 0;
 }

@@ -1,0 +1,121 @@
+#include "game/game_session.hpp"
+
+#include "campaign_compiler/campaign_sources.hpp"
+#include "state/user_settings.hpp"
+#include "storage/key_value_storage.hpp"
+#include "storage/persistence.hpp"
+#include "world/saved_game.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace vrw::game {
+namespace {
+
+using world::ItemType;
+
+const world::Campaign& campaign() {
+  static const world::Campaign c = [] {
+    world::Campaign compiled =
+        world::campaignFromJson(campaign::compileCampaign({{"start.room", R"(room start
+planet roduvidodi
+color yellow basic
+asks Does the session play?
+plan
+#######
+#.....#
+#..Q..#
+#.....#
+#######
+)"}}));
+    compiled.locator = world::CampaignLocator{"@@local", "sessions", -1};
+    return compiled;
+  }();
+  return c;
+}
+
+// Quib walking right for a frame of 1/60 s at `atMs`.
+state::InputSnapshot walkingRight(double atMs) {
+  state::InputSnapshot s;
+  s.hudInputState.directionVector = {1, 0, 0};
+  s.atTime = atMs;
+  return s;
+}
+
+SessionSetup keptIn(storage::KeyValueStorage& storage) {
+  SessionSetup setup;
+  setup.keepStore = [&storage](state::Store& store) {
+    return std::make_unique<storage::Persistence>(store, storage);
+  };
+  setup.options.clock = [] { return 1.0; };
+  return setup;
+}
+
+nlohmann::json gameOf(const GameSession& session) {
+  return world::buildSave(session.gameState(), nlohmann::json::object(), 0)["gameState"];
+}
+
+TEST(GameSession, ContinuesItsSavedGameAfterARestart) {
+  storage::MemoryStorage storage;
+  nlohmann::json played;
+  {
+    GameSession first(campaign(), keptIn(storage));
+    first.startOrContinue();
+    const double startX = world::currentPlayableItem(first.gameState())->state.box.x;
+    for (int i = 1; i <= 30; ++i) {
+      first.frame(walkingRight(i * 1000.0 / 60), 1000.0 / 60);
+    }
+    ASSERT_GT(world::currentPlayableItem(first.gameState())->state.box.x, startX);
+    first.save();
+    played = gameOf(first);
+  } // flushes
+  GameSession second(campaign(), keptIn(storage));
+  second.startOrContinue();
+  EXPECT_EQ(gameOf(second), played);
+  EXPECT_TRUE(second.progress().campaignLocator);
+}
+
+TEST(GameSession, ANewGameWithoutASave) {
+  storage::MemoryStorage storage;
+  GameSession session(campaign(), keptIn(storage));
+  session.startOrContinue();
+  ASSERT_NE(session.currentRoom(), nullptr);
+  EXPECT_EQ(session.currentRoom()->id, "start");
+  EXPECT_EQ(session.gameState().currentCharacterName, ItemType::quib);
+}
+
+TEST(GameSession, LosingEveryLifeEndsTheGameAtOnceOnlyWhenHeadless) {
+  for (const bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce);
+    SessionSetup setup;
+    setup.options.declineReincarnationAtOnce = atOnce;
+    GameSession session(campaign(), std::move(setup));
+    session.startOrContinue();
+    std::vector<bool> overs;
+    session.onGameOver([&](bool declined) { overs.push_back(declined); });
+    session.store().dispatch(state::Action(state::actionTypes::lostAllLives));
+    session.frame(walkingRight(16), 16);
+    EXPECT_EQ(session.gameOver(), atOnce);
+    EXPECT_EQ(session.awaitingReincarnation(), !atOnce);
+    session.declineReincarnation(); // the dialog's answer; nothing once the game is over
+    EXPECT_TRUE(session.gameOver());
+    EXPECT_EQ(overs, std::vector<bool>{false}); // no reincarnation point to decline
+  }
+}
+
+TEST(GameSession, AChangedGameSpeedTakesEffectOnTheNextFrame) {
+  GameSession session(campaign(), {});
+  session.startOrContinue();
+  session.frame(walkingRight(10), 10);
+  const double first = session.gameState().gameTime;
+  session.store().dispatch(state::setGameSpeed(2));
+  session.frame(walkingRight(20), 10);
+  EXPECT_NEAR(session.gameState().gameTime - first, 20, 1e-9);
+}
+
+} // namespace
+} // namespace vrw::game
