@@ -1,8 +1,9 @@
-#include "bench_items.hpp"
 #include "counting_allocator.hpp"
 #include "mechanics/controls.hpp"
 #include "world/item_tables.hpp"
 #include "world/room.hpp"
+
+#include "support/items.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +18,8 @@ using world::Item;
 using world::ItemType;
 using world::Xyz;
 
-using bench::cube;
-using bench::makeItem;
+using vrw::testing::cube;
+using vrw::testing::makeItem;
 
 // A furnished room of 10 × 10 blocks with walls, a floor of single tiles, scattered blocks and
 // a lamp whose beam zigzags over four mirrors before it ends on the far wall.

@@ -1,4 +1,4 @@
-#include "campaign_compiler/campaign_sources.hpp"
+#include "campaign/campaign_sources.hpp"
 #include "game/session_play_host.hpp"
 #include "mechanics/living_world.hpp"
 #include "mechanics/play_host.hpp"

@@ -1,4 +1,3 @@
-#include "bench_items.hpp"
 #include "counting_allocator.hpp"
 #include "mechanics/move_item.hpp"
 #include "mechanics/room_step.hpp"
@@ -7,6 +6,8 @@
 #include "world/item_tables.hpp"
 #include "world/room.hpp"
 #include "world/room_loading.hpp"
+
+#include "support/items.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +22,8 @@ using world::Item;
 using world::ItemType;
 using world::Xyz;
 
-using bench::cube;
-using bench::makeItem;
+using vrw::testing::cube;
+using vrw::testing::makeItem;
 
 // Walkers turn a quarter when they bump into something, so the room keeps moving: a stand-in
 // for the monsters' own movement.

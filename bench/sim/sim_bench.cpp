@@ -1,6 +1,6 @@
 // The headless game must run far faster than real time: one minute of game time in the
 // busiest fixture room (a lift, a conveyor belt and both characters) well under 50 ms.
-#include "campaign_compiler/campaign_sources.hpp"
+#include "campaign/campaign_sources.hpp"
 #include "mechanics/frame_driver.hpp"
 #include "sim/run.hpp"
 

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "core/vec2.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 namespace vrw::gfx {
 
-struct Vec2 {
-  double x = 0;
-  double y = 0;
-  friend bool operator==(const Vec2&, const Vec2&) = default;
-};
+using Vec2 = core::Vec2;
 
 struct Rect {
   double x = 0;

@@ -77,52 +77,52 @@ void FrameBuilder::build(const Container& root, const Matrix& rootTransform,
   push.clearColour = target.clearColour;
   push.clearAlpha = target.clearAlpha;
   list_.commands.push_back(push);
-  visit(root, WorldState{rootTransform, Rgb{}, 1});
+  visit(root, DrawState{rootTransform, Rgb{}, 1});
   popTarget();
 }
 
-void FrameBuilder::visit(const Container& node, const WorldState& parent) {
+void FrameBuilder::visit(const Container& node, const DrawState& parent) {
   if (!node.visible || node.alpha <= 0 || node.isMask()) {
     return;
   }
-  WorldState world{parent.transform * node.localTransform(), parent.tint * Rgb::of(node.tint),
-                   parent.alpha * node.alpha};
+  DrawState draw{parent.transform * node.localTransform(), parent.tint * Rgb::of(node.tint),
+                 parent.alpha * node.alpha};
   if (hasEffects(node)) {
-    isolate(node, world);
+    isolate(node, draw);
   } else {
-    drawContent(node, world);
+    drawContent(node, draw);
   }
 }
 
-void FrameBuilder::drawContent(const Container& node, const WorldState& world) {
-  node.emit(*this, world);
+void FrameBuilder::drawContent(const Container& node, const DrawState& draw) {
+  node.emit(*this, draw);
   for (const Container* child : node.drawOrder()) {
-    visit(*child, world);
+    visit(*child, draw);
   }
 }
 
-void FrameBuilder::isolate(const Container& node, const WorldState& world) {
+void FrameBuilder::isolate(const Container& node, const DrawState& draw) {
   std::vector<const Filter*> active;
   for (const auto& f : node.filters) {
     if (f && f->enabled) {
       active.push_back(f.get());
     }
   }
-  std::optional<Rect> bounds = node.subtreeBounds(world.transform);
+  std::optional<Rect> bounds = node.subtreeBounds(draw.transform);
   if (!bounds) {
     return;
   }
   Rect area = *bounds;
   const Container* mask = node.mask().get();
-  WorldState maskWorld;
+  DrawState maskDraw;
   if (mask != nullptr) {
-    maskWorld.transform =
+    maskDraw.transform =
         mask->parent() != nullptr
             ? rootTransform_ * mask->parent()->worldTransform() * mask->localTransform()
-            : world.transform * mask->localTransform();
-    maskWorld.tint = Rgb::of(mask->tint);
-    maskWorld.alpha = mask->alpha;
-    std::optional<Rect> maskBounds = mask->subtreeBounds(maskWorld.transform);
+            : draw.transform * mask->localTransform();
+    maskDraw.tint = Rgb::of(mask->tint);
+    maskDraw.alpha = mask->alpha;
+    std::optional<Rect> maskBounds = mask->subtreeBounds(maskDraw.transform);
     if (!maskBounds || !mask->visible) {
       return;
     }
@@ -159,7 +159,7 @@ void FrameBuilder::isolate(const Container& node, const WorldState& world) {
   };
 
   int content = pushTemp(area);
-  drawContent(node, world);
+  drawContent(node, draw);
   popTarget();
   for (std::size_t i = 0; i < active.size(); ++i) {
     bool last = i + 1 == active.size() && mask == nullptr;
@@ -174,9 +174,9 @@ void FrameBuilder::isolate(const Container& node, const WorldState& world) {
   if (mask != nullptr) {
     int maskSlot = pushTemp(area);
     if (hasEffects(*mask)) {
-      isolate(*mask, maskWorld);
+      isolate(*mask, maskDraw);
     } else {
-      drawContent(*mask, maskWorld);
+      drawContent(*mask, maskDraw);
     }
     popTarget();
     pass(CommandType::mask, nullptr, content, maskSlot);

@@ -100,9 +100,9 @@ public:
   std::array<Vec2, 4> place(const Matrix& m, const Rect& r) const;
 
 private:
-  void visit(const Container& node, const WorldState& parent);
-  void drawContent(const Container& node, const WorldState& world);
-  void isolate(const Container& node, const WorldState& world);
+  void visit(const Container& node, const DrawState& parent);
+  void drawContent(const Container& node, const DrawState& draw);
+  void isolate(const Container& node, const DrawState& draw);
   int pushTemp(const Rect& area);
   void popTarget();
   void appendQuad(const std::array<Vec2, 4>& corners, const std::array<float, 4>& uv,

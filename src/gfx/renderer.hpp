@@ -1,5 +1,7 @@
 #pragma once
 
+// gfx/ is the GL scene graph and its renderer: textures, sprites, containers, filters and
+// render targets, with no notion of the game. What the game looks like is drawn by render/.
 #include "gfx/geometry.hpp"
 #include "gfx/render_list.hpp"
 #include "gfx/scene.hpp"

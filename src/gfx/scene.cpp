@@ -169,7 +169,7 @@ const std::vector<const Container*>& Container::drawOrder() const {
   return drawOrder_;
 }
 
-void Container::emit(FrameBuilder&, const WorldState&) const {}
+void Container::emit(FrameBuilder&, const DrawState&) const {}
 
 std::optional<Rect> Container::contentBounds(const Matrix&) const { return std::nullopt; }
 
@@ -178,12 +178,12 @@ Rect Sprite::quad() const {
   return {-anchor.x * w, -anchor.y * h, w, h};
 }
 
-void Sprite::emit(FrameBuilder& out, const WorldState& world) const {
+void Sprite::emit(FrameBuilder& out, const DrawState& draw) const {
   if (!texture.valid()) {
     return;
   }
-  out.addQuad(*texture.source(), out.place(world.transform, quad()), frameUv(texture),
-              packPremultiplied(world.tint, world.alpha));
+  out.addQuad(*texture.source(), out.place(draw.transform, quad()), frameUv(texture),
+              packPremultiplied(draw.tint, draw.alpha));
 }
 
 std::optional<Rect> Sprite::contentBounds(const Matrix& toTarget) const {
@@ -195,7 +195,7 @@ std::optional<Rect> Sprite::contentBounds(const Matrix& toTarget) const {
 
 Rect TilingSprite::quad() const { return {-anchor.x * width, -anchor.y * height, width, height}; }
 
-void TilingSprite::emit(FrameBuilder& out, const WorldState& world) const {
+void TilingSprite::emit(FrameBuilder& out, const DrawState& draw) const {
   if (!texture.valid() || width <= 0 || height <= 0 || tileScale.x == 0 || tileScale.y == 0) {
     return;
   }
@@ -206,8 +206,8 @@ void TilingSprite::emit(FrameBuilder& out, const WorldState& world) const {
                              static_cast<float>((height - tilePosition.y) / th)};
   auto uv = frameUv(texture);
   std::array<float, 4> frame{uv[0], uv[1], uv[2] - uv[0], uv[3] - uv[1]};
-  out.addTiling(*texture.source(), out.place(world.transform, quad()), tiles, frame,
-                packPremultiplied(world.tint, world.alpha));
+  out.addTiling(*texture.source(), out.place(draw.transform, quad()), tiles, frame,
+                packPremultiplied(draw.tint, draw.alpha));
 }
 
 std::optional<Rect> TilingSprite::contentBounds(const Matrix& toTarget) const {
@@ -217,7 +217,7 @@ std::optional<Rect> TilingSprite::contentBounds(const Matrix& toTarget) const {
   return transformedBounds(toTarget, quad());
 }
 
-void Mesh::emit(FrameBuilder& out, const WorldState& world) const {
+void Mesh::emit(FrameBuilder& out, const DrawState& draw) const {
   if (!texture.valid() || vertices.empty()) {
     return;
   }
@@ -234,11 +234,11 @@ void Mesh::emit(FrameBuilder& out, const WorldState& world) const {
     }
   }
   auto uv = frameUv(texture);
-  std::uint32_t colour = packPremultiplied(world.tint, world.alpha);
+  std::uint32_t colour = packPremultiplied(draw.tint, draw.alpha);
   std::vector<Vertex> placed;
   placed.reserve(vertices.size());
   for (std::size_t i = 0; i < vertices.size(); ++i) {
-    Vec2 p = world.transform.apply(vertices[i]);
+    Vec2 p = draw.transform.apply(vertices[i]);
     placed.push_back({static_cast<float>(p.x), static_cast<float>(p.y),
                       static_cast<float>(uv[0] + uvs[i].x * (uv[2] - uv[0])),
                       static_cast<float>(uv[1] + uvs[i].y * (uv[3] - uv[1])), colour});
@@ -383,7 +383,7 @@ Graphics& Graphics::strokeRect(const Rect& r, double width, Colour colour, doubl
   return *this;
 }
 
-void Graphics::emit(FrameBuilder& out, const WorldState& world) const {
+void Graphics::emit(FrameBuilder& out, const DrawState& draw) const {
   if (points_.empty()) {
     return;
   }
@@ -392,9 +392,9 @@ void Graphics::emit(FrameBuilder& out, const WorldState& world) const {
   placed.reserve(points_.size());
   indices.reserve(points_.size());
   for (const auto& p : points_) {
-    Vec2 q = world.transform.apply(p.at);
+    Vec2 q = draw.transform.apply(p.at);
     placed.push_back({static_cast<float>(q.x), static_cast<float>(q.y), 0.5f, 0.5f,
-                      packPremultiplied(p.colour * world.tint, p.alpha * world.alpha)});
+                      packPremultiplied(p.colour * draw.tint, p.alpha * draw.alpha)});
     indices.push_back(static_cast<std::uint32_t>(indices.size()));
   }
   out.addTriangles(out.white(), placed, indices);

@@ -17,7 +17,7 @@ class FrameBuilder;
 
 // What a node hands its children while drawing: the transform into target pixels and the
 // inherited tint and alpha.
-struct WorldState {
+struct DrawState {
   Matrix transform;
   Rgb tint;
   double alpha = 1;
@@ -81,7 +81,7 @@ public:
   const std::vector<const Container*>& drawOrder() const;
 
   // This node's own content, without children. Nothing for a plain container.
-  virtual void emit(FrameBuilder& out, const WorldState& world) const;
+  virtual void emit(FrameBuilder& out, const DrawState& draw) const;
   virtual std::optional<Rect> contentBounds(const Matrix& toTarget) const;
 
 private:
@@ -105,7 +105,7 @@ public:
 
   // The drawn rectangle in the sprite's own space.
   Rect quad() const;
-  void emit(FrameBuilder& out, const WorldState& world) const override;
+  void emit(FrameBuilder& out, const DrawState& draw) const override;
   std::optional<Rect> contentBounds(const Matrix& toTarget) const override;
 };
 
@@ -123,7 +123,7 @@ public:
   Vec2 tileScale{1, 1};
 
   Rect quad() const;
-  void emit(FrameBuilder& out, const WorldState& world) const override;
+  void emit(FrameBuilder& out, const DrawState& draw) const override;
   std::optional<Rect> contentBounds(const Matrix& toTarget) const override;
 };
 
@@ -135,7 +135,7 @@ public:
   std::vector<Vec2> uvs;
   std::vector<std::uint32_t> indices;
 
-  void emit(FrameBuilder& out, const WorldState& world) const override;
+  void emit(FrameBuilder& out, const DrawState& draw) const override;
   std::optional<Rect> contentBounds(const Matrix& toTarget) const override;
 };
 
@@ -152,7 +152,7 @@ public:
                      bool closed = false);
   Graphics& strokeRect(const Rect& r, double width, Colour colour, double opacity = 1);
 
-  void emit(FrameBuilder& out, const WorldState& world) const override;
+  void emit(FrameBuilder& out, const DrawState& draw) const override;
   std::optional<Rect> contentBounds(const Matrix& toTarget) const override;
 
 private:

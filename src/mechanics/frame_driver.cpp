@@ -19,7 +19,7 @@ Item* dyingCharacter(world::GameState& gameState) {
   for (ItemType character : {ItemType::quib, ItemType::dorl, ItemType::quibdorl}) {
     Item* item = room->items.find(world::itemTypeName(character));
     const auto* playable = item ? world::playableState(*item) : nullptr;
-    if (playable && playable->action == "death" && item->state.expires &&
+    if (playable && playable->action == world::PlayableAction::death && item->state.expires &&
         *item->state.expires > room->roomTime) {
       return item;
     }

@@ -54,7 +54,7 @@ void movingFloorMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
   const Xyz& d = state->direction;
   // A Dorl walking against a full-speed conveyor stays on the spot.
   const bool dorlAgainst = f == 1 && item.type == ItemType::dorl && playable &&
-                           playable->action == "moving" &&
+                           playable->action == world::PlayableAction::moving &&
                            world::sameQuadrant(world::toXy(playable->facing), world::toXy(-d));
   const double speed = dorlAgainst ? conveyorSpeedAgainstDorl : conveyorSpeed * f;
   appendVel(out, VelChannel::movingFloor, d * speed);

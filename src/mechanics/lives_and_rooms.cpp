@@ -43,7 +43,8 @@ void restoreEntryState(Item& playable, const world::PlayableEntryState& entry, b
   p.facing = entry.facing;
   p.autoWalk = entry.autoWalk;
   // A snapshot never brings a death back: it would have no end.
-  p.action = entry.action == "death" ? "idle" : entry.action;
+  p.action =
+      entry.action == world::PlayableAction::death ? world::PlayableAction::idle : entry.action;
   p.teleporting = entry.teleporting;
   playable.state.vels = entry.vels;
   p.jumped = entry.jumped;
@@ -310,10 +311,10 @@ void killPlayable(const TouchEvent& event) {
     return;
   }
   world::PlayableState& state = *world::playableState(*p);
-  if (state.action == "death" || hasShield(*p) || isRecentlyDead(*p)) {
+  if (state.action == world::PlayableAction::death || hasShield(*p) || isRecentlyDead(*p)) {
     return;
   }
-  state.action = "death";
+  state.action = world::PlayableAction::death;
   p->state.expires = event.room.roomTime + deathDurationMs;
   raise(event.gameState, state::Action(state::actionTypes::lostLife,
                                        LostLife{p->type, deathMenuParamFor(event.gameState, *p)}));

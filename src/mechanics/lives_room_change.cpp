@@ -185,8 +185,8 @@ void walkInThroughDoor(GameState& gameState, Room& room, Item& playable, const X
   state.autoWalk = true;
   state.facing = in;
   state.visualFacingVector = in;
-  if (state.action == "idle") {
-    state.action = "moving";
+  if (state.action == world::PlayableAction::idle) {
+    state.action = world::PlayableAction::moving;
   }
   const Xyz inside = world::positionOf(playable.state.box);
   world::moveItemTo(room, playable, inside + direction * doorArrivalSteps);

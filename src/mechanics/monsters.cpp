@@ -125,7 +125,7 @@ bool recentlyDeadOrDying(const Item& playable) {
     return true;
   }
   const auto* p = world::playableState(playable);
-  return p && p->action == "death";
+  return p && p->action == world::PlayableAction::death;
 }
 
 void activate(Item& item, MoverState& state, Room& room) {

@@ -140,7 +140,7 @@ void walkingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
   const ItemType key = speedKey(item, onGround, falling);
   const double topSpeed = onGround ? groundSpeedOf(key).value_or(0) : airSpeedOf(key).value_or(0);
 
-  if (p->teleporting || p->action == "death") {
+  if (p->teleporting || p->action == world::PlayableAction::death) {
     out.push_back(MechanicResult::vel(VelChannel::walking, {}));
     return;
   }
@@ -148,8 +148,9 @@ void walkingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
   const Xyz previous = item.state.vels.walking;
   const double previousSpeed = xyLength(previous);
   const Xyz previousFacing = p->facing;
-  const bool wasIdle = p->action == "idle";
-  const char* const standingAction = falling ? "falling" : "idle";
+  const bool wasIdle = p->action == world::PlayableAction::idle;
+  const world::PlayableAction standingAction =
+      falling ? world::PlayableAction::falling : world::PlayableAction::idle;
   Xyz walking;
 
   if (item.type == ItemType::dorl && !onGround) {
@@ -157,9 +158,9 @@ void walkingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
     // drops straight down.
     if (p->jumped) {
       walking = previous * (1 - 0.001 * step);
-      p->action = falling ? "falling" : "jumping";
+      p->action = falling ? world::PlayableAction::falling : world::PlayableAction::jumping;
     } else {
-      p->action = "falling";
+      p->action = world::PlayableAction::falling;
     }
   } else if (item.type == ItemType::dorl && playable::isCurrentCharacter(item, gameState) &&
              playable::isDown(ctx.input, InputAction::jump)) {
@@ -178,7 +179,7 @@ void walkingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
   } else if (falling) {
     walking = d * topSpeed;
     p->facing = d;
-    p->action = "falling";
+    p->action = world::PlayableAction::falling;
   } else {
     const bool quickRestart = previousSpeed < 0.0001 && p->stoppedWalkingAtGameTime &&
                               gameState.gameTime - *p->stoppedWalkingAtGameTime < quickRestartMs &&
@@ -189,7 +190,7 @@ void walkingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
             : std::min(topSpeed, std::max(0.0, previousSpeed + walkingAcceleration * step));
     walking = d * speed;
     p->facing = d;
-    p->action = "moving";
+    p->action = world::PlayableAction::moving;
   }
   walking.z = 0;
 
@@ -261,7 +262,8 @@ void jumpingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
     return;
   }
 
-  if (p->action == "death" || !jumpDown || !support || !canBeJumpedFrom(*support, ctx.gameState)) {
+  if (p->action == world::PlayableAction::death || !jumpDown || !support ||
+      !canBeJumpedFrom(*support, ctx.gameState)) {
     if (item.state.standingOnItemId) {
       p->jumped = false;
       if (dorl) {
@@ -275,7 +277,7 @@ void jumpingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
   const ItemType speedOf = big ? ItemType::quib : item.type;
   out.push_back(
       MechanicResult::vel(VelChannel::gravity, {0, 0, jumpSpeedFor(speedOf, fromSpring)}));
-  p->action = "moving";
+  p->action = world::PlayableAction::moving;
   p->jumped = true;
   p->jumpStartZ = bottom;
   if (dorl) {

@@ -44,7 +44,7 @@ void moveTowards(Item& item, const Xyz& target, GameState& gameState, Room& room
 
 bool isIdle(const Item& item) {
   const auto* p = world::playableState(item);
-  return p && p->action == "idle";
+  return p && p->action == world::PlayableAction::idle;
 }
 
 // Whichever record was written at the later room time; the first on a tie.
@@ -210,7 +210,7 @@ void swopPlayables(GameState& gameState, std::optional<CharacterName> target,
 void swopInput(GameState& gameState, const SwopServices& services) {
   const Item* current = world::currentPlayableItem(gameState);
   const auto* p = current ? world::playableState(*current) : nullptr;
-  if (p && p->action == "death") {
+  if (p && p->action == world::PlayableAction::death) {
     return;
   }
   auto tapped = [&](InputAction a) {

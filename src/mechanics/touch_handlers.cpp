@@ -82,7 +82,8 @@ private:
 void portalHandler(Item& playable, Item& portal, const TouchEvent& event) {
   const auto& config = portal.configAs<world::PortalConfig>();
   const auto* p = world::playableState(playable);
-  if (!(world::dot(config.direction, event.movementVector) > 0) || !p || p->action == "death") {
+  if (!(world::dot(config.direction, event.movementVector) > 0) || !p ||
+      p->action == world::PlayableAction::death) {
     return;
   }
   if (config.toRoom == "$$final") {

@@ -42,7 +42,7 @@ bool isActiveTeleporter(const Item& item, const world::GameState& gameState) {
 void teleportingMechanic(Item& item, StepContext& ctx, MechanicResults&) {
   auto* p = world::playableState(item);
   // A dying character goes nowhere: its death ends in this room.
-  if (!p || p->action == "death") {
+  if (!p || p->action == world::PlayableAction::death) {
     return;
   }
   Room& room = ctx.room;

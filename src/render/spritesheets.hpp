@@ -1,5 +1,7 @@
 #pragma once
 
+// render/ is the game's picture: sprite sheets, colours and LUTs, and in time the projection
+// and the room drawing, put on screen through gfx/, the GL scene graph, which knows no game.
 #include "image/image.hpp"
 #include "render/frame_table.hpp"
 #include "render/lut.hpp"

@@ -128,7 +128,7 @@ std::string traceLine(const Simulation& simulation) {
     const auto& box = item->state.box;
     const auto* playable = world::playableState(*item);
     line += formatNumber(box.x) + "," + formatNumber(box.y) + "," + formatNumber(box.z) + ",";
-    line += playable ? playable->action : "";
+    line += playable ? world::toName(playable->action) : "";
   } else {
     line += ",,,";
   }

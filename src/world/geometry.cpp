@@ -72,10 +72,6 @@ std::ostream& operator<<(std::ostream& out, const Xyz& v) {
   return out << "(" << v.x << ", " << v.y << ", " << v.z << ")";
 }
 
-std::ostream& operator<<(std::ostream& out, const Xy& v) {
-  return out << "(" << v.x << ", " << v.y << ")";
-}
-
 std::ostream& operator<<(std::ostream& out, const Box& b) {
   return out << "(" << b.x << ", " << b.y << ", " << b.z << " | " << b.xd << ", " << b.yd << ", "
              << b.zd << ")";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/vec2.hpp"
+
 #include <cmath>
 #include <iosfwd>
 #include <optional>
@@ -16,12 +18,13 @@ struct Xyz {
   bool operator==(const Xyz&) const = default;
 };
 
-struct Xy {
-  double x = 0;
-  double y = 0;
-
-  bool operator==(const Xy&) const = default;
-};
+// Points and vectors on the floor plane; the arithmetic comes with core::Vec2.
+using Xy = core::Vec2;
+using core::distanceSquared;
+using core::dot;
+using core::length;
+using core::lengthSquared;
+using core::manhattanDistance;
 
 // Minimum corner and extents (all extents >= 0).
 struct Box {
@@ -88,10 +91,6 @@ constexpr Xyz& operator*=(Xyz& a, double s) {
   return a;
 }
 
-constexpr Xy operator+(const Xy& a, const Xy& b) { return {a.x + b.x, a.y + b.y}; }
-constexpr Xy operator-(const Xy& a, const Xy& b) { return {a.x - b.x, a.y - b.y}; }
-constexpr Xy operator*(const Xy& a, double s) { return {a.x * s, a.y * s}; }
-
 // Sum of any number of vectors; none gives zero.
 template <class... V> constexpr Xyz addXyz(const V&... vs) {
   Xyz sum{};
@@ -119,15 +118,8 @@ constexpr Xyz elementWiseProduct(const Xyz& a, const Xyz& b) {
   return {a.x * b.x, a.y * b.y, a.z * b.z};
 }
 constexpr double dot(const Xyz& a, const Xyz& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-constexpr double dot(const Xy& a, const Xy& b) { return a.x * b.x + a.y * b.y; }
 constexpr double lengthSquared(const Xyz& v) { return dot(v, v); }
-constexpr double lengthSquared(const Xy& v) { return dot(v, v); }
 inline double length(const Xyz& v) { return std::sqrt(lengthSquared(v)); }
-inline double length(const Xy& v) { return std::sqrt(lengthSquared(v)); }
-constexpr double distanceSquared(const Xy& a, const Xy& b) { return lengthSquared(a - b); }
-constexpr double manhattanDistance(const Xy& a, const Xy& b) {
-  return (a.x > b.x ? a.x - b.x : b.x - a.x) + (a.y > b.y ? a.y - b.y : b.y - a.y);
-}
 constexpr Xy toXy(const Xyz& v) { return {v.x, v.y}; }
 constexpr Xyz toXyz(const Xy& v, double z = 0) { return {v.x, v.y, z}; }
 
@@ -174,9 +166,9 @@ double roundHalfUp(double v);
 bool snapNearIntegers(Xyz& v);
 bool snapNearIntegers(Box& b);
 
-// For test failures and debug output: (x, y, z) and (x, y, z | xd, yd, zd).
+// For test failures and debug output: (x, y, z) and (x, y, z | xd, yd, zd); Xy prints as
+// (x, y) through core.
 std::ostream& operator<<(std::ostream& out, const Xyz& v);
-std::ostream& operator<<(std::ostream& out, const Xy& v);
 std::ostream& operator<<(std::ostream& out, const Box& b);
 std::ostream& operator<<(std::ostream& out, const PartialXyz& v);
 

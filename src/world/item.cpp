@@ -2,10 +2,33 @@
 
 #include "core/error.hpp"
 
+#include <array>
+#include <ostream>
 #include <string>
 #include <utility>
 
 namespace vrw::world {
+
+namespace {
+// In the order of the enum.
+constexpr std::array<std::string_view, 5> playableActionNames{"idle", "moving", "jumping",
+                                                              "falling", "death"};
+} // namespace
+
+std::string_view toName(PlayableAction action) {
+  return playableActionNames[static_cast<std::size_t>(action)];
+}
+
+std::optional<PlayableAction> playableActionFromName(std::string_view name) {
+  for (std::size_t i = 0; i < playableActionNames.size(); ++i) {
+    if (playableActionNames[i] == name) {
+      return static_cast<PlayableAction>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::ostream& operator<<(std::ostream& out, PlayableAction action) { return out << toName(action); }
 
 bool IdSet::insert(std::string_view id) {
   if (frozen_) {

@@ -585,6 +585,7 @@ json toJson(const Box& b) {
 json toJson(Axis a) { return std::string(axisName(a)); }
 json toJson(ItemType t) { return std::string(itemTypeName(t)); }
 json toJson(MonsterKind k) { return std::string(monsterKindName(k)); }
+json toJson(PlayableAction a) { return std::string(toName(a)); }
 json toJson(const JsonValue& v) { return v.get(); }
 json toJson(const ValuePtr<Item>& p) { return p ? inPlayItemToJson(*p) : json(nullptr); }
 json toJson(const IdSet& s) {
@@ -753,6 +754,15 @@ void readInto(const json& j, MonsterKind& k, const Path& p) {
   k = *parsed;
 }
 
+void readInto(const json& j, PlayableAction& a, const Path& p) {
+  const auto parsed =
+      j.is_string() ? playableActionFromName(j.get_ref<const std::string&>()) : std::nullopt;
+  if (!parsed) {
+    fail(p, "idle, moving, jumping, falling or death", j);
+  }
+  a = *parsed;
+}
+
 void readInto(const json& j, JsonValue& v, const Path&) { v = JsonValue(j); }
 
 void readInto(const json& j, ValuePtr<Item>& v, const Path& p) {
@@ -895,6 +905,7 @@ void appendText(std::string& out, const std::string& v) { appendJsonString(out, 
 void appendText(std::string& out, Axis a) { appendJsonString(out, axisName(a)); }
 void appendText(std::string& out, ItemType t) { appendJsonString(out, itemTypeName(t)); }
 void appendText(std::string& out, MonsterKind k) { appendJsonString(out, monsterKindName(k)); }
+void appendText(std::string& out, PlayableAction a) { appendJsonString(out, toName(a)); }
 void appendText(std::string& out, const JsonValue& v) { out += v.get().dump(); }
 void appendText(std::string& out, const ValuePtr<Item>& p) {
   if (p) {

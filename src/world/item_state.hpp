@@ -6,6 +6,7 @@
 #include "world/value_ptr.hpp"
 
 #include <algorithm>
+#include <iosfwd>
 #include <limits>
 #include <optional>
 #include <string>
@@ -105,6 +106,15 @@ struct Teleporting {
 
 // ---- the playables
 
+// What a playable is doing; saves, replays and state hashes write it by name.
+enum class PlayableAction { idle, moving, jumping, falling, death };
+
+std::string_view toName(PlayableAction action);
+// Empty for a name that is none of the actions.
+std::optional<PlayableAction> playableActionFromName(std::string_view name);
+// The name, for test failures and debug output.
+std::ostream& operator<<(std::ostream& out, PlayableAction action);
+
 // What each character keeps for itself, apart or joined.
 struct CharacterRecord {
   double lives = 8; // or infiniteCount
@@ -131,7 +141,7 @@ struct DorlAbilities {
 };
 
 struct PlayableState : CharacterRecord {
-  std::string action = "idle"; // idle, moving, jumping, falling, death
+  PlayableAction action = PlayableAction::idle;
   bool jumped = false;
   std::optional<Teleporting> teleporting;
   bool autoWalk = false;
@@ -310,7 +320,7 @@ struct PlayableEntryState {
   Box box;
   Xyz facing;
   bool autoWalk = false;
-  std::string action;
+  PlayableAction action = PlayableAction::idle;
   std::optional<Teleporting> teleporting;
   Vels vels;
   bool jumped = false;

@@ -1,6 +1,6 @@
-#include "campaign_compiler/campaign_checks.hpp"
-#include "campaign_compiler/campaign_sources.hpp"
-#include "campaign_compiler/load_checks.hpp"
+#include "campaign/campaign_checks.hpp"
+#include "campaign/campaign_sources.hpp"
+#include "campaign/load_checks.hpp"
 #include "world/campaign_codec.hpp"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "game/game_session.hpp"
 
-#include "campaign_compiler/campaign_sources.hpp"
+#include "campaign/campaign_sources.hpp"
 #include "state/user_settings.hpp"
 #include "storage/key_value_storage.hpp"
 #include "storage/persistence.hpp"

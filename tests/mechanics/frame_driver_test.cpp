@@ -38,7 +38,7 @@ struct FrameWorld : TestWorld {
   }
 
   void startDying() {
-    world::playableState(quib)->action = "death";
+    world::playableState(quib)->action = world::PlayableAction::death;
     quib.state.expires = room.roomTime + deathDurationMs;
   }
 };

@@ -156,27 +156,26 @@ TEST(MovingFloor, ConveyorSpeedByWhoRidesIt) {
   struct Case {
     const char* name;
     ItemType rider;
-    const char* action;
+    world::PlayableAction action;
     Xyz facing;
     std::optional<double> speed;
     bool disabled;
     bool teleporting;
     double expectedX; // movingFloor.x; the conveyor runs towards -x
   };
+  using enum world::PlayableAction;
   const Xyz left{1, 0, 0};
   const Xyz right{-1, 0, 0};
   const std::vector<Case> cases{
-      {"Dorl walking against it", ItemType::dorl, "moving", left, std::nullopt, false, false,
-       -0.05},
-      {"Dorl against a half-speed one", ItemType::dorl, "moving", left, 0.5, false, false, -0.0125},
-      {"Dorl walking with it", ItemType::dorl, "moving", right, std::nullopt, false, false, -0.025},
-      {"Dorl standing", ItemType::dorl, "idle", left, std::nullopt, false, false, -0.025},
-      {"Quib walking against it", ItemType::quib, "moving", left, std::nullopt, false, false,
+      {"Dorl walking against it", ItemType::dorl, moving, left, std::nullopt, false, false, -0.05},
+      {"Dorl against a half-speed one", ItemType::dorl, moving, left, 0.5, false, false, -0.0125},
+      {"Dorl walking with it", ItemType::dorl, moving, right, std::nullopt, false, false, -0.025},
+      {"Dorl standing", ItemType::dorl, idle, left, std::nullopt, false, false, -0.025},
+      {"Quib walking against it", ItemType::quib, moving, left, std::nullopt, false, false, -0.025},
+      {"quibdorl walking against it", ItemType::quibdorl, moving, left, std::nullopt, false, false,
        -0.025},
-      {"quibdorl walking against it", ItemType::quibdorl, "moving", left, std::nullopt, false,
-       false, -0.025},
-      {"disabled", ItemType::dorl, "moving", left, std::nullopt, true, false, 0},
-      {"teleporting", ItemType::quib, "idle", left, std::nullopt, false, true, 0},
+      {"disabled", ItemType::dorl, moving, left, std::nullopt, true, false, 0},
+      {"teleporting", ItemType::quib, idle, left, std::nullopt, false, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

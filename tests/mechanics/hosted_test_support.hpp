@@ -4,7 +4,7 @@
 // written in the test, the application store, saving, the host, the full mechanic table and
 // frames driven through the input tracker (as PlayWorld drives them). Every action the store
 // hears is recorded, so tests can see the events play raised.
-#include "campaign_compiler/campaign_sources.hpp"
+#include "campaign/campaign_sources.hpp"
 #include "game/session_play_host.hpp"
 #include "mechanics/lives_and_rooms.hpp"
 #include "mechanics/living_world.hpp"

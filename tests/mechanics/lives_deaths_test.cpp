@@ -99,7 +99,7 @@ TEST(LivesDeath, DyingAloneBuildsTheRoomAfresh) {
   EXPECT_EQ(positionOf(after.items.at(blockId)), blockHome);
   const Item& q = *game.playable(quib);
   EXPECT_EQ(positionOf(q), world::positionOf(entry.box));
-  EXPECT_EQ(world::playableState(q)->action, "idle");
+  EXPECT_EQ(world::playableState(q)->action, world::PlayableAction::idle);
   EXPECT_FALSE(q.state.expires);
   const auto& record = *world::characterRecord(const_cast<Item&>(q), quib);
   EXPECT_EQ(record.lives, 7);
@@ -109,7 +109,7 @@ TEST(LivesDeath, DyingAloneBuildsTheRoomAfresh) {
   // Straight back into danger: the second touch does nothing.
   const int lostBefore = countOf(game.actions, state::actionTypes::lostLife);
   touchDeadly(game, *game.playable(quib), after.items.at("outOfBounds"));
-  EXPECT_EQ(world::playableState(*game.playable(quib))->action, "idle");
+  EXPECT_EQ(world::playableState(*game.playable(quib))->action, world::PlayableAction::idle);
   EXPECT_EQ(countOf(game.actions, state::actionTypes::lostLife), lostBefore);
 }
 
@@ -166,7 +166,7 @@ TEST_P(LivesProtection, OnlyAnUnprotectedCharacterStartsToDie) {
   touchDeadly(game, q, game.roomOf(quib)->items.at("outOfBounds"));
   EXPECT_EQ(countOf(game.actions, state::actionTypes::lostLife), GetParam().dies ? 1 : 0);
   if (GetParam().dies) {
-    EXPECT_EQ(world::playableState(q)->action, "death");
+    EXPECT_EQ(world::playableState(q)->action, world::PlayableAction::death);
     EXPECT_EQ(q.state.expires, game.roomOf(quib)->roomTime + deathDurationMs);
   } else {
     EXPECT_EQ(q.state.expires, expiresBefore);
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Touches, LivesProtection,
                                            ProtectionCase{"alreadyDying",
                                                           [](Item& q) {
                                                             world::playableState(q)->action =
-                                                                "death";
+                                                                world::PlayableAction::death;
                                                             q.state.expires = 5;
                                                           },
                                                           false}),

@@ -37,7 +37,7 @@ TEST(LivesEdges, ADeathDuringATeleportEndsWhereItBegan) {
 
   ASSERT_NE(game.playable(quib), nullptr);
   EXPECT_EQ(game.roomOf(quib)->id, "hall");
-  EXPECT_NE(world::playableState(*game.playable(quib))->action, "death");
+  EXPECT_NE(world::playableState(*game.playable(quib))->action, world::PlayableAction::death);
   EXPECT_EQ(livesOf(game, quib), 7);
 }
 

@@ -182,11 +182,11 @@ inline void dieAndPlayOut(HostedGame& game, world::ItemType character) {
   world::Item* playable = game.playable(character);
   ASSERT_NE(playable, nullptr);
   touchDeadly(game, *playable, game.roomOf(character)->items.at("outOfBounds"));
-  ASSERT_EQ(world::playableState(*playable)->action, "death");
+  ASSERT_EQ(world::playableState(*playable)->action, world::PlayableAction::death);
   game.playFor(700);
   for (int i = 0; i < 100; ++i) {
     const world::Item* now = game.playable(character);
-    if (!now || world::playableState(*now)->action != "death") {
+    if (!now || world::playableState(*now)->action != world::PlayableAction::death) {
       return;
     }
     game.frame({}, {}, 1);

@@ -44,7 +44,7 @@ TEST(LivesRoomChange, ThroughADoorIntoTheOtherCharactersRoom) {
   EXPECT_TRUE(state.autoWalk);
   EXPECT_EQ(state.facing, (Xyz{-1, 0, 0}));
   EXPECT_EQ(state.visualFacingVector, (Xyz{-1, 0, 0}));
-  EXPECT_EQ(state.action, "moving");
+  EXPECT_EQ(state.action, world::PlayableAction::moving);
   EXPECT_EQ(positionOf(*game.playable(dorl)), (Xyz{48, 26, 0})) << "shoved out of the doorway";
 
   const Item* sound = yard.items.find("doorEntry/4321");

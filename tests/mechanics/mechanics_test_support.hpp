@@ -1,8 +1,10 @@
 #pragma once
 
 // Small rooms built in code for the mechanics tests: a room with an index, items made with
-// their proper initial state, and a game state whose current character plays in it.
+// their proper initial state (support/items.hpp), and a game state whose current character
+// plays in it.
 #include "mechanics/room_step.hpp"
+#include "support/items.hpp"
 #include "world/game_state.hpp"
 #include "world/item.hpp"
 #include "world/item_sets.hpp"
@@ -15,51 +17,13 @@
 
 namespace vrw::mechanics::testing {
 
-inline world::Item makeItem(std::string id, world::ItemType type, const world::Box& box,
-                            world::ItemConfig config) {
-  world::Item item;
-  item.type = type;
-  item.config = std::move(config);
-  item.state = world::initialState(type, id, item.config, box);
-  item.id = std::move(id);
-  return item;
-}
-
-inline world::Item makeItem(std::string id, world::ItemType type, const world::Box& box) {
-  return makeItem(std::move(id), type, box, world::emptyConfigFor(type));
-}
-
-inline world::Box cube(double x, double y, double z, double size = 16, double height = 12) {
-  return {x, y, z, size, size, height};
-}
-
-inline world::Item standableFloor(std::string id, const world::Box& box) {
-  world::FloorConfig config;
-  config.floorType = "standable";
-  return makeItem(std::move(id), world::ItemType::floor, box, config);
-}
-
-inline world::Item lift(std::string id, const world::Box& box, double bottom, double top) {
-  return makeItem(std::move(id), world::ItemType::lift, box, world::LiftConfig{bottom, top});
-}
-
-inline world::Item conveyor(std::string id, const world::Box& box, const world::Xyz& direction,
-                            std::optional<double> speed = std::nullopt) {
-  world::ConveyorConfig config;
-  config.direction = direction;
-  config.speed = speed;
-  return makeItem(std::move(id), world::ItemType::conveyor, box, config);
-}
-
-inline world::Item pushable(std::string id, const world::Box& box) {
-  return makeItem(std::move(id), world::ItemType::pushableBlock, box);
-}
-
-inline world::Item block(std::string id, const world::Box& box) {
-  world::BlockConfig config;
-  config.style = "organic";
-  return makeItem(std::move(id), world::ItemType::block, box, config);
-}
+using vrw::testing::block;
+using vrw::testing::conveyor;
+using vrw::testing::cube;
+using vrw::testing::lift;
+using vrw::testing::makeItem;
+using vrw::testing::pushable;
+using vrw::testing::standableFloor;
 
 // A room of one 160 × 160 floor slab with its top at z = 0, and Quib current in it (Quib is
 // added by the test when it needs him).

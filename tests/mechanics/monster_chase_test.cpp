@@ -149,7 +149,7 @@ TEST(MonsterStalker, StandsStillWithNobodyToFollowAndStopsWalkingInTheAir) {
   empty.addPlayable(ItemType::dorl, {100, 100, 0});
   empty.play(ItemType::dorl);
   empty.settle();
-  world::playableState(empty.item("dorl"))->action = "death";
+  world::playableState(empty.item("dorl"))->action = world::PlayableAction::death;
   empty.step(stepMs);
   EXPECT_EQ(empty.walkingOf("alone"), Xyz{});
 }

@@ -37,7 +37,7 @@ void place(MonsterWorld& w, ItemType character, const Someone& who) {
     record.lastDiedAt = 5000 - *who.diedAgo;
   }
   if (who.dying) {
-    world::playableState(item)->action = "death";
+    world::playableState(item)->action = world::PlayableAction::death;
   }
 }
 
@@ -98,7 +98,7 @@ TEST(MonsterTarget, QuibdorlCountsByItsQuibPartAndIsChasedEvenWhileDying) {
       state.dorl.lastDiedAt = 5000 - *c.dorlDiedAgo;
     }
     if (c.dying) {
-      state.action = "death";
+      state.action = world::PlayableAction::death;
     }
     EXPECT_EQ(nearestPlayable({10, 10, 0, 12, 12, 12}, w.room), c.targeted ? &joined : nullptr);
   }

@@ -168,7 +168,7 @@ TEST(PlayableJump, NobodyJumpsWhileDyingOrWhenNotPlayed) {
   Item& dorl = w.addPlayable(ItemType::dorl, {80, 80, 0});
   w.gameState.characterRooms.dorl = w.roomPtr;
   w.settle();
-  quib.stateAs<world::QuibState>().action = "death";
+  quib.stateAs<world::QuibState>().action = world::PlayableAction::death;
   w.frames(3, {.keys = {testing::jumpKey}});
   EXPECT_EQ(quib.state.box.z, 0);
   EXPECT_EQ(dorl.state.box.z, 0);

@@ -125,7 +125,7 @@ TEST(PlayableSwop, NoJoinWhenBusyOrBlockedAndNoSwopWhileDying) {
   // Walking Quib: not idle, so the swop changes character instead of joining.
   {
     Pair w;
-    world::playableState(w.quib())->action = "moving";
+    world::playableState(w.quib())->action = world::PlayableAction::moving;
     w.tap(testing::swopKey);
     EXPECT_EQ(w.gameState.currentCharacterName, ItemType::dorl);
     EXPECT_TRUE(w.room.items.contains("quib"));
@@ -143,7 +143,7 @@ TEST(PlayableSwop, NoJoinWhenBusyOrBlockedAndNoSwopWhileDying) {
   }
   {
     Pair w(false);
-    world::playableState(w.quib())->action = "death";
+    world::playableState(w.quib())->action = world::PlayableAction::death;
     w.tap(testing::swopKey);
     EXPECT_EQ(w.gameState.currentCharacterName, ItemType::quib);
     EXPECT_EQ(w.saves, 0);

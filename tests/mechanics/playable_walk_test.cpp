@@ -51,7 +51,7 @@ TEST(PlayableWalk, GroundSpeedsAndTimeToReachThem) {
     w.frames(30, {.direction = left});
     // The walk really covers that much ground: the room step's speed cap is above it.
     EXPECT_NEAR(who.state.box.x - x, c.speed * 30 * testing::frameMs, 1e-6);
-    EXPECT_EQ(world::playableState(who)->action, "moving");
+    EXPECT_EQ(world::playableState(who)->action, world::PlayableAction::moving);
   }
 }
 
@@ -75,7 +75,7 @@ TEST(PlayableWalk, AirSpeedsWhileFalling) {
     w.playFor(300, {.direction = away});
     EXPECT_DOUBLE_EQ(horizontalSpeed(who), c.speed);
     EXPECT_DOUBLE_EQ(who.state.vels.gravity.z, -c.fallLimit);
-    EXPECT_EQ(world::playableState(who)->action, "falling");
+    EXPECT_EQ(world::playableState(who)->action, world::PlayableAction::falling);
   }
 }
 
@@ -98,7 +98,7 @@ TEST(PlayableWalk, OneFrameTapCompletesAUnitStepOrOnlyTurns) {
     EXPECT_EQ(quib.state.box.x, 40 + c.movedX);
     EXPECT_EQ(quib.state.box.y, 40);
     EXPECT_EQ(world::playableState(quib)->facing, c.facingAfter);
-    EXPECT_EQ(world::playableState(quib)->action, "idle");
+    EXPECT_EQ(world::playableState(quib)->action, world::PlayableAction::idle);
   }
 }
 
@@ -203,7 +203,7 @@ TEST(PlayableWalk, DeathAndTeleportingFreezeWalking) {
     w.playFor(200, {.direction = left});
     auto& p = *world::playableState(quib);
     if (dying) {
-      p.action = "death";
+      p.action = world::PlayableAction::death;
     } else {
       p.teleporting = world::Teleporting{"out", std::nullopt, 0};
     }

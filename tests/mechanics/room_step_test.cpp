@@ -159,7 +159,7 @@ TEST(RoomStep, OwnVelocitiesAreCappedAtOneAndAHalfTimesGroundSpeed) {
     w.play(c.walker);
     Item& walker = w.addPlayable(c.walker, {20, 20, 0});
     auto& playable = *world::playableState(walker);
-    playable.action = "moving";
+    playable.action = world::PlayableAction::moving;
     playable.facing = {1, 0, 0};
     walker.state.vels.walking = {c.walking, 0, 0};
     w.settle();
@@ -174,7 +174,7 @@ TEST(RoomStep, DorlWalkingAgainstAHalfSpeedConveyorAdvancesSlowly) {
   w.play(ItemType::dorl);
   Item& dorl = w.addPlayable(ItemType::dorl, {20, 20, 0});
   auto& playable = *world::playableState(dorl);
-  playable.action = "moving";
+  playable.action = world::PlayableAction::moving;
   playable.facing = {1, 0, 0};
   dorl.state.vels.walking = {0.05, 0, 0};
   w.settle();

@@ -93,16 +93,16 @@ TEST(TouchDispatch, AutoWalkEndsOnTouchingAnythingButFloorAndDoorParts) {
 TEST(TouchDispatch, PortalTakesOnlyALivingCharacterWalkingIntoIt) {
   const struct {
     Xyz movement;
-    const char* action;
+    world::PlayableAction action;
     bool changesRoom;
   } cases[] = {
-      {{0, 1, 0}, "moving", true},
-      {{1, 0, 0}, "moving", false},
-      {{0, -1, 0}, "moving", false},
-      {{0, 1, 0}, "death", false},
+      {{0, 1, 0}, world::PlayableAction::moving, true},
+      {{1, 0, 0}, world::PlayableAction::moving, false},
+      {{0, -1, 0}, world::PlayableAction::moving, false},
+      {{0, 1, 0}, world::PlayableAction::death, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.movement.x) + "," +
+    SCOPED_TRACE(std::string(world::toName(c.action)) + " " + std::to_string(c.movement.x) + "," +
                  std::to_string(c.movement.y));
     TouchWorld w;
     Item& quib = w.addPlayable(ItemType::quib, {40, 40, 0});

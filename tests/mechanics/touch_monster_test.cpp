@@ -32,7 +32,8 @@ TEST(TouchMonster, AMonsterWalkingIntoQuibKillsHimAndTurnsBack) {
     game.frame();
   }
   ASSERT_TRUE(game.heard(state::actionTypes::lostLife));
-  EXPECT_EQ(world::playableState(*game.playable(ItemType::quib))->action, "death");
+  EXPECT_EQ(world::playableState(*game.playable(ItemType::quib))->action,
+            world::PlayableAction::death);
   game.frame();
   EXPECT_GT(ski.stateAs<world::MoverState>().facing.x, 0) << "it bumped into him and turned";
 }

@@ -1,4 +1,4 @@
-#include "campaign_compiler/campaign_sources.hpp"
+#include "campaign/campaign_sources.hpp"
 #include "core/error.hpp"
 #include "sim/run.hpp"
 #include "world/room_format.hpp"

@@ -1,4 +1,4 @@
-#include "campaign_compiler/campaign_sources.hpp"
+#include "campaign/campaign_sources.hpp"
 #include "core/error.hpp"
 #include "sim/state_hash.hpp"
 #include "sim_test_support.hpp"

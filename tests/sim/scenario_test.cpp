@@ -166,7 +166,7 @@ const Scenario scenarios[] = {
        inRoom(g, "trek3");
        const Item& quib = itemOf(g, "quib");
        EXPECT_EQ(livesOf(g, world::ItemType::quib), 9);
-       EXPECT_EQ(world::playableState(quib)->action, "moving");
+       EXPECT_EQ(world::playableState(quib)->action, world::PlayableAction::moving);
        EXPECT_LT(quib.state.box.x, 8);
        EXPECT_TRUE(g.pickupsCollected.at("trek2").size() == 1);
      },

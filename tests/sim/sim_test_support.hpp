@@ -2,7 +2,7 @@
 
 // The fixture campaign (our room sources in fixtures/rooms), reading fixture files, and
 // comparing a run's saved-game record with the one checked in.
-#include "campaign_compiler/campaign_sources.hpp"
+#include "campaign/campaign_sources.hpp"
 #include "sim/run.hpp"
 #include "world/room_format.hpp"
 

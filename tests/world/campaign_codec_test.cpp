@@ -81,6 +81,8 @@ struct BadDocument {
   const char* rooms; // the rooms member of a col1 document with one room, r
   const char* message;
 };
+// Test lists show the case, not its bytes.
+void PrintTo(const BadDocument& c, std::ostream* out) { *out << c.name; }
 
 class MalformedColumnar : public ::testing::TestWithParam<BadDocument> {};
 

@@ -14,6 +14,8 @@ struct OrderCase {
   const char* before;
   const char* after;
 };
+// Test lists show the case, not its bytes.
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.before << " < " << c.after; }
 
 class NaturalOrder : public ::testing::TestWithParam<OrderCase> {};
 
@@ -109,6 +111,8 @@ struct BadPlainCase {
   const char* campaign;
   const char* message;
 };
+// Test lists show the case, not its bytes.
+void PrintTo(const BadPlainCase& c, std::ostream* out) { *out << c.name; }
 
 class BadPlainCampaign : public ::testing::TestWithParam<BadPlainCase> {};
 

@@ -20,6 +20,8 @@ struct WallCase {
   const char* config;
   const char* expectedConfig;
 };
+// Test lists show the case, not its bytes.
+void PrintTo(const WallCase& c, std::ostream* out) { *out << c.name; }
 
 class WallTiles : public ::testing::TestWithParam<WallCase> {};
 
@@ -82,6 +84,8 @@ struct BadItemCase {
   JsonItem item;
   const char* message;
 };
+// Test lists show the case, not its bytes.
+void PrintTo(const BadItemCase& c, std::ostream* out) { *out << c.name; }
 
 class BadNormalise : public ::testing::TestWithParam<BadItemCase> {};
 

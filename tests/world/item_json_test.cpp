@@ -209,6 +209,35 @@ TEST(SavedItems, BadSavesFailNamingTheField) {
   EXPECT_THROW(inPlayItemFromJson(json{{"type", "ball"}}), vrw::core::Error);
 }
 
+TEST(SavedItems, PlayableActionsAreWrittenByName) {
+  const std::pair<PlayableAction, const char*> actions[] = {{PlayableAction::idle, "idle"},
+                                                            {PlayableAction::moving, "moving"},
+                                                            {PlayableAction::jumping, "jumping"},
+                                                            {PlayableAction::falling, "falling"},
+                                                            {PlayableAction::death, "death"}};
+  Item quib = makePlayable(ItemType::quib, {0, 0, 0, 12, 12, 12});
+  for (const auto& [action, name] : actions) {
+    quib.stateAs<QuibState>().action = action;
+    const json j = inPlayItemToJson(quib);
+    EXPECT_EQ(j["state"]["action"], name);
+    std::string text;
+    appendInPlayItemJson(text, quib);
+    EXPECT_EQ(json::parse(text), j) << name;
+    EXPECT_EQ(playableState(inPlayItemFromJson(j))->action, action);
+    EXPECT_EQ(entryStateToJson(entryStateOf(quib))["action"], name);
+  }
+
+  json bad = inPlayItemToJson(quib);
+  bad["state"]["action"] = "dancing";
+  try {
+    inPlayItemFromJson(bad);
+    ADD_FAILURE() << "an unknown action was read";
+  } catch (const vrw::core::Error& e) {
+    EXPECT_EQ(vrw::core::errorChain(e).front(),
+              "state.action: expected idle, moving, jumping, falling or death, got \"dancing\"");
+  }
+}
+
 TEST(MergeIntoState, AppliesAPartialStateKeyByKey) {
   const json fixture = readFixture("saved_items.json");
   Item emitter = inPlayItemFromJson(withEveryCommonField(fixture[11]));

@@ -265,7 +265,7 @@ TEST(LoadItemFromJson, PlayerBecomesItsCharacterWithTheCheats) {
   const auto dorl = loadItemFromJson("dorl", jsonItem("player", {}, {{"which", "dorl"}}), {});
   const auto& d = dorl[0].stateAs<DorlState>();
   EXPECT_EQ(d.lives, 8);
-  EXPECT_EQ(d.action, "idle");
+  EXPECT_EQ(d.action, PlayableAction::idle);
   EXPECT_EQ(d.facing, directionVector(Direction::towards));
   EXPECT_FALSE(d.carrying);
   EXPECT_EQ(dorl[0].state.vels, Vels{});

@@ -1,6 +1,7 @@
 #include "room_test_support.hpp"
 
 #include "core/error.hpp"
+#include "support/errors.hpp"
 #include "world/collision.hpp"
 
 #include <gmock/gmock.h>
@@ -31,14 +32,7 @@ std::vector<std::string> idsOf(const Room& room) {
   return ids;
 }
 
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const core::Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using vrw::testing::errorOf;
 
 TEST(RoomBookkeeping, AddingCountsProgressionAndIndexesAllButTimers) {
   Room room = indexedRoom();

@@ -1,6 +1,7 @@
 #include "world/spatial_index.hpp"
 
 #include "core/error.hpp"
+#include "support/errors.hpp"
 
 #include <cmath>
 #include <functional>
@@ -83,14 +84,7 @@ protected:
   std::list<Thing> things;
 };
 
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const core::Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using vrw::testing::errorOf;
 
 TEST_F(SpatialIndexTest, AddingAndRemovingTwiceFailsNamingTheItem) {
   Index index;

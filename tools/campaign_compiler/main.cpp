@@ -1,8 +1,8 @@
 // Build step: room sources -> the columnar built-in campaign. Stops the build when a source is
 // malformed or the world does not hang together.
-#include "campaign_compiler/campaign_checks.hpp"
-#include "campaign_compiler/campaign_sources.hpp"
-#include "campaign_compiler/load_checks.hpp"
+#include "campaign/campaign_checks.hpp"
+#include "campaign/campaign_sources.hpp"
+#include "campaign/load_checks.hpp"
 #include "core/error.hpp"
 #include "world/campaign_codec.hpp"
 

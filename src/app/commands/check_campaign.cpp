@@ -1,6 +1,6 @@
 #include "app/commands.hpp"
-#include "campaign_compiler/campaign_checks.hpp"
-#include "campaign_compiler/load_checks.hpp"
+#include "campaign/campaign_checks.hpp"
+#include "campaign/load_checks.hpp"
 #include "core/error.hpp"
 #include "host/resource_table.hpp"
 #include "world/campaign_codec.hpp"

@@ -1,5 +1,5 @@
 #include "app/commands.hpp"
-#include "campaign_compiler/campaign_sources.hpp"
+#include "campaign/campaign_sources.hpp"
 #include "core/error.hpp"
 #include "host/resource_table.hpp"
 #include "sim/run.hpp"

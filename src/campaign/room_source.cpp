@@ -1,4 +1,4 @@
-#include "campaign_compiler/room_source.hpp"
+#include "campaign/room_source.hpp"
 
 #include "core/error.hpp"
 #include "world/campaign_codec.hpp"

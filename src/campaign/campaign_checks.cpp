@@ -1,4 +1,4 @@
-#include "campaign_compiler/campaign_checks.hpp"
+#include "campaign/campaign_checks.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "campaign_compiler/load_checks.hpp"
+#include "campaign/load_checks.hpp"
 
 #include "core/error.hpp"
 #include "world/collision.hpp"

@@ -1,6 +1,6 @@
-#include "campaign_compiler/campaign_sources.hpp"
+#include "campaign/campaign_sources.hpp"
 
-#include "campaign_compiler/room_source.hpp"
+#include "campaign/room_source.hpp"
 #include "core/error.hpp"
 
 #include <algorithm>
