@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace vrw::render {
@@ -40,6 +41,7 @@ public:
   void forEachBrokenEdgeFrom(Node node, const std::function<void(Node target)>& callback);
   void forEachAnnotatedEdgeFrom(Node node,
                                 const std::function<void(Node target, double value)>& callback);
+  // Every edge with its value (plain edges carry 0), by source then target index.
   std::vector<AnnotatedEdge> iterateAnnotatedEdges();
   // The nodes in drawing order: the source of every unbroken edge before its target.
   const std::vector<Node>& topologicalSortInPlace();
@@ -56,6 +58,15 @@ private:
   std::vector<std::uint8_t> broken_;
   std::vector<Node> sorted_;
   bool finalised_ = true;
+  // Node lookup and the search's explicit stacks, kept between rebuilds.
+  std::vector<std::pair<Node, std::uint32_t>> indexByNode_; // sorted by node
+  std::vector<std::uint8_t> visit_;
+  std::vector<std::uint32_t> pathNodes_;
+  std::vector<std::uint32_t> pathCursors_;
+
+  std::optional<std::uint32_t> find(Node node) const;
+  std::uint32_t require(Node node) const;
+  void finaliseIfNeeded();
 };
 
 } // namespace vrw::render
