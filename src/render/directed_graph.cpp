@@ -17,13 +17,7 @@ enum : std::uint8_t { unvisited, onPath, finished };
 } // namespace
 
 std::optional<std::uint32_t> DirectedGraph::find(Node node) const {
-  const auto it =
-      std::lower_bound(indexByNode_.begin(), indexByNode_.end(), node,
-                       [](const std::pair<Node, std::uint32_t>& e, Node n) { return e.first < n; });
-  if (it == indexByNode_.end() || it->first != node) {
-    return std::nullopt;
-  }
-  return it->second;
+  return indexByNode_.find(node);
 }
 
 std::uint32_t DirectedGraph::require(Node node) const {
@@ -43,11 +37,7 @@ std::optional<std::size_t> DirectedGraph::indexOf(Node node) const {
 
 void DirectedGraph::beginRebuild(std::span<const Node> nodes) {
   nodes_.assign(nodes.begin(), nodes.end());
-  indexByNode_.resize(nodes_.size());
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    indexByNode_[i] = {nodes_[i], static_cast<std::uint32_t>(i)};
-  }
-  std::sort(indexByNode_.begin(), indexByNode_.end());
+  indexByNode_.assign(nodes_);
   if (edgeFrom_.capacity() < initialEdgeCapacity) {
     edgeFrom_.reserve(initialEdgeCapacity);
     edgeTo_.reserve(initialEdgeCapacity);

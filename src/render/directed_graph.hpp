@@ -2,6 +2,7 @@
 
 // A directed graph over a fixed node list with a cycle-breaking topological sort. Edges are
 // added freely, then frozen into a compact adjacency table (targets sorted by index).
+#include "render/pointer_index.hpp"
 #include "world/item.hpp"
 
 #include <cstdint>
@@ -59,7 +60,7 @@ private:
   std::vector<Node> sorted_;
   bool finalised_ = true;
   // Node lookup and the search's explicit stacks, kept between rebuilds.
-  std::vector<std::pair<Node, std::uint32_t>> indexByNode_; // sorted by node
+  PointerIndex<world::Item> indexByNode_;
   std::vector<std::uint8_t> visit_;
   std::vector<std::uint32_t> pathNodes_;
   std::vector<std::uint32_t> pathCursors_;

@@ -72,7 +72,7 @@ struct DrawOrderBroadPhase::Impl {
   CameraAngle geometry{1, 0};
   std::vector<const Item*> items;           // the sortable items, in the order given
   std::vector<AxesProjections> projections; // by item index
-  std::vector<std::pair<const Item*, std::uint32_t>> indexByItem; // sorted by item
+  PointerIndex<Item> indexByItem;
   // Endpoint 2i starts item i's screen-x range, 2i + 1 ends it; kept in last frame's order.
   std::vector<std::uint32_t> endpoints;
   std::vector<double> endpointValues; // by endpoint id
@@ -101,13 +101,8 @@ struct DrawOrderBroadPhase::Impl {
   void sortEndpoints(bool rebuilt);
   void sweep();
   const AxesProjections* find(const Item& item) const {
-    const auto it = std::lower_bound(
-        indexByItem.begin(), indexByItem.end(), &item,
-        [](const std::pair<const Item*, std::uint32_t>& e, const Item* p) { return e.first < p; });
-    if (it == indexByItem.end() || it->first != &item) {
-      return nullptr;
-    }
-    return &projections[it->second];
+    const auto index = indexByItem.find(&item);
+    return index ? &projections[*index] : nullptr;
   }
 };
 
@@ -142,11 +137,7 @@ void DrawOrderBroadPhase::Impl::rebuild() {
   for (std::uint32_t e = 0; e < 2 * n; ++e) {
     endpoints[e] = e;
   }
-  indexByItem.resize(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    indexByItem[i] = {items[i], i};
-  }
-  std::sort(indexByItem.begin(), indexByItem.end());
+  indexByItem.assign(items);
 }
 
 void DrawOrderBroadPhase::Impl::sortEndpoints(bool rebuilt) {
