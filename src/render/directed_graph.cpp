@@ -37,6 +37,10 @@ std::optional<std::size_t> DirectedGraph::indexOf(Node node) const {
 
 void DirectedGraph::beginRebuild(std::span<const Node> nodes) {
   nodes_.assign(nodes.begin(), nodes.end());
+  startRebuild();
+}
+
+void DirectedGraph::startRebuild() {
   indexByNode_.assign(nodes_);
   if (edgeFrom_.capacity() < initialEdgeCapacity) {
     edgeFrom_.reserve(initialEdgeCapacity);

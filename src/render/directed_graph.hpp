@@ -29,6 +29,16 @@ public:
   std::optional<std::size_t> indexOf(Node node) const;
 
   void beginRebuild(std::span<const Node> nodes);
+  // The nodes that pass the filter, in their order.
+  template <class Keep> void beginRebuildKeeping(std::span<const Node> nodes, Keep&& keep) {
+    nodes_.clear();
+    for (Node node : nodes) {
+      if (keep(node)) {
+        nodes_.push_back(node);
+      }
+    }
+    startRebuild();
+  }
   void clear();
   // Fails with "addEdge with a node not in the graph".
   void addEdge(Node from, Node to);
@@ -65,6 +75,7 @@ private:
   std::vector<std::uint32_t> pathNodes_;
   std::vector<std::uint32_t> pathCursors_;
 
+  void startRebuild();
   std::optional<std::uint32_t> find(Node node) const;
   std::uint32_t require(Node node) const;
   void finaliseIfNeeded();

@@ -407,16 +407,10 @@ void updateZEdges(DirectedGraph& graph, const world::Room& room,
                   const std::vector<const Item*>& drawnItems, const DrawOrderBroadPhase& broadPhase,
                   const RenderBoxes& boxes) {
   try {
-    // Reused from frame to frame: the node list changes rarely and never allocates once grown.
-    thread_local std::vector<const Item*> nodes;
-    nodes.clear();
     const CameraAngle& quarter = broadPhase.quarterAngle();
-    for (const Item* item : drawnItems) {
-      if (item->type != world::ItemType::timer && isSortable(*item, quarter)) {
-        nodes.push_back(item);
-      }
-    }
-    graph.beginRebuild(nodes);
+    graph.beginRebuildKeeping(drawnItems, [&](const Item* item) {
+      return item->type != world::ItemType::timer && isSortable(*item, quarter);
+    });
     broadPhase.forEachCandidatePair([&](const Item& a, const Item& b) {
       const double r = compareDepth(a, b, broadPhase, boxes);
       if (r > 0) {
