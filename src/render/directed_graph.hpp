@@ -2,12 +2,14 @@
 
 // A directed graph over a fixed node list with a cycle-breaking topological sort. Edges are
 // added freely, then frozen into a compact adjacency table (targets sorted by index).
+#include "render/pointer_index.hpp"
 #include "world/item.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace vrw::render {
@@ -27,6 +29,16 @@ public:
   std::optional<std::size_t> indexOf(Node node) const;
 
   void beginRebuild(std::span<const Node> nodes);
+  // The nodes that pass the filter, in their order.
+  template <class Keep> void beginRebuildKeeping(std::span<const Node> nodes, Keep&& keep) {
+    nodes_.clear();
+    for (Node node : nodes) {
+      if (keep(node)) {
+        nodes_.push_back(node);
+      }
+    }
+    startRebuild();
+  }
   void clear();
   // Fails with "addEdge with a node not in the graph".
   void addEdge(Node from, Node to);
@@ -40,6 +52,7 @@ public:
   void forEachBrokenEdgeFrom(Node node, const std::function<void(Node target)>& callback);
   void forEachAnnotatedEdgeFrom(Node node,
                                 const std::function<void(Node target, double value)>& callback);
+  // Every edge with its value (plain edges carry 0), by source then target index.
   std::vector<AnnotatedEdge> iterateAnnotatedEdges();
   // The nodes in drawing order: the source of every unbroken edge before its target.
   const std::vector<Node>& topologicalSortInPlace();
@@ -56,6 +69,16 @@ private:
   std::vector<std::uint8_t> broken_;
   std::vector<Node> sorted_;
   bool finalised_ = true;
+  // Node lookup and the search's explicit stacks, kept between rebuilds.
+  PointerIndex<world::Item> indexByNode_;
+  std::vector<std::uint8_t> visit_;
+  std::vector<std::uint32_t> pathNodes_;
+  std::vector<std::uint32_t> pathCursors_;
+
+  void startRebuild();
+  std::optional<std::uint32_t> find(Node node) const;
+  std::uint32_t require(Node node) const;
+  void finaliseIfNeeded();
 };
 
 } // namespace vrw::render

@@ -79,8 +79,24 @@ double compareDepth(const world::Item& a, const world::Item& b,
 
 // The room's drawing order: the graph of "drawn before" edges over every item but timers, sorted.
 // Fails with "error updating Z edges in room "<id>"" wrapping the cause.
+//
+// The graph's nodes are the drawn items that are sortable under the broad phase's quarter, in
+// the order given: items with a fixedZIndex and the walls nearest the viewer never take part in
+// sorting, so `topologicalSortInPlace()` holds exactly the items whose layer is their position
+// in it (0 up). The caller draws the others apart: a fixedZIndex item at that layer (−2 behind
+// everything, 1000 in front), a near wall not at all. `drawLayers` does this split.
 void updateZEdges(DirectedGraph& graph, const world::Room& room,
                   const std::vector<const world::Item*>& drawnItems,
                   const DrawOrderBroadPhase& broadPhase, const RenderBoxes& boxes);
+
+struct DrawLayer {
+  const world::Item* item;
+  double layer; // higher layers are drawn over lower ones
+};
+// The layer of every item to draw: the position in the sorted order for sortable items, the
+// fixedZIndex for the others. Timers and the walls nearest the viewer are left out: they draw
+// nothing.
+void drawLayers(const std::vector<const world::Item*>& sorted,
+                const std::vector<const world::Item*>& drawnItems, std::vector<DrawLayer>& out);
 
 } // namespace vrw::render
