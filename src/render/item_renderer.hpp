@@ -63,6 +63,9 @@ struct RenderContext {
   double speedCoefficient = 1;
   // The user setting at a dotted path as a truth value; nothing when the path does not read.
   std::function<std::optional<bool>(std::string_view path)> userSettingFlag;
+  // A value of the progress record at a dotted path as a truth value (teleporters waiting for
+  // something); unset reads as false.
+  std::function<bool(std::string_view path)> progressFlag;
   // The campaign being played (door frames take the hue of the room they lead to).
   const world::Campaign* campaign = nullptr;
 
