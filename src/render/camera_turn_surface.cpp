@@ -132,6 +132,24 @@ private:
         return rb->second;
       }
     }
+    const world::CameraAngle quarter = world::cameraQuarter(context_.general->cameraAngle);
+    if (context_.general->spritesheetMeta) {
+      if (auto rb = renderBoxOf(item, quarter, *context_.general->spritesheetMeta)) {
+        return *rb;
+      }
+    }
+    if (const auto* wall = item.configIf<world::WallConfig>()) {
+      // The wall's picture: flat on its inner face, as tall as its tiles.
+      const world::Axis run = runAxisOf(wall->direction);
+      const bool negative = wall->direction.x + wall->direction.y < 0;
+      RenderBox flat;
+      flat.size = run == world::Axis::x ? Xyz{item.state.box.xd, 0, 55.75}
+                                        : Xyz{0, item.state.box.yd, 55.75};
+      if (negative) {
+        flat.offset = run == world::Axis::x ? Xyz{0, 16, 0} : Xyz{16, 0, 0};
+      }
+      return flat;
+    }
     return {{item.state.box.xd, item.state.box.yd, item.state.box.zd}, {}};
   }
   Xyz world(const RenderBox& r, const Xyz& unit) const {
