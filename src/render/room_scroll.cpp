@@ -36,6 +36,14 @@ template <class F> void forEachCorner(const world::Box& b, double z, F&& f) {
   }
 }
 
+// Items that draw nothing do not count towards the room's height.
+bool drawsNothing(world::ItemType t) {
+  using world::ItemType;
+  return t == ItemType::portal || t == ItemType::stopAutowalk || t == ItemType::blocker ||
+         t == ItemType::soundEffect || t == ItemType::outOfBounds || t == ItemType::emitter ||
+         t == ItemType::timer;
+}
+
 bool isHiddenWall(const world::Item& item, const world::CameraAngle& quarter) {
   const auto* wall = item.configIf<world::WallConfig>();
   return wall && world::isXPlusYNegative(world::rotateByCameraAngle(wall->direction, quarter));
@@ -80,7 +88,7 @@ RoomExtents roomExtents(const world::Room& room, const world::CameraAngle& angle
       floorTopZ = anyFloor ? std::max(floorTopZ, z) : z;
       anyFloor = true;
     }
-    if (isHiddenWall(item, quarter)) {
+    if (drawsNothing(item.type) || isHiddenWall(item, quarter)) {
       continue;
     }
     forEachCorner(b, drawnTop(item),
