@@ -5,6 +5,7 @@
 #include "gfx/render_list.hpp"
 #include "gfx/renderer.hpp"
 #include "host/resource_table.hpp"
+#include "render/crt_filters.hpp"
 #include "render/game_view.hpp"
 #include "sim/simulation.hpp"
 #include "world/campaign_codec.hpp"
@@ -103,5 +104,22 @@ void roomFrameGpu(benchmark::State& state, bool crt) {
 }
 BENCHMARK_CAPTURE(roomFrameGpu, plain, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(roomFrameGpu, crt, true)->Unit(benchmark::kMillisecond);
+
+// The CRT chain alone over a full 800 × 600 picture: three fused passes against nine.
+void crtChain(benchmark::State& state, bool fused) {
+  gfx::HeadlessContext context(800, 600);
+  gfx::Renderer renderer;
+  renderer.resize(800, 600, 800, 600);
+  image::Image picture(800, 600, 0x3060A0FF);
+  auto node = std::make_shared<gfx::Container>();
+  node->addChild(std::make_shared<gfx::Sprite>(gfx::Texture::fromImage(picture)));
+  node->filters = render::crtPasses(render::crtParameters(3), fused);
+  for (auto _ : state) {
+    renderer.render(*node);
+    glFinish();
+  }
+}
+BENCHMARK_CAPTURE(crtChain, fused, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(crtChain, unfused, false)->Unit(benchmark::kMillisecond);
 
 } // namespace
