@@ -1,0 +1,202 @@
+#include "app/commands.hpp"
+
+#include "core/error.hpp"
+#include "gfx/gl_context.hpp"
+#include "gfx/renderer.hpp"
+#include "host/resource_table.hpp"
+#include "image/png.hpp"
+#include "render/game_view.hpp"
+#include "shell/upscale.hpp"
+#include "sim/input_script.hpp"
+#include "sim/simulation.hpp"
+#include "world/campaign_codec.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace vrw::app {
+
+namespace {
+
+constexpr std::string_view builtinCampaignPath = "/assets/campaign.json";
+constexpr std::string_view usage =
+    "usage: varrowind render [--campaign FILE] --room ID [--as quib|dorl] [--quarter 0-3]\n"
+    "                        [--crt] [--sprites Tessarel|Pellish|Debug] [--uncolourised]\n"
+    "                        [--input SCRIPT --frames N] [--bounds] --out FILE.png";
+constexpr int pictureWidth = 800;
+constexpr int pictureHeight = 600;
+
+struct Options {
+  std::optional<std::string> campaign, room, as, input, out;
+  int quarter = 0;
+  std::optional<int> frames;
+  bool crt = false;
+  bool uncolourised = false;
+  bool bounds = false;
+  std::string sprites = "Tessarel";
+};
+
+int wholeNumber(std::string_view text, std::string_view option) {
+  int v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc{} || r.ptr != text.data() + text.size() || v < 0) {
+    throw core::Error(std::string(option) + " takes a whole number, not " + std::string(text));
+  }
+  return v;
+}
+
+Options parseOptions(Args args) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--crt") {
+      o.crt = true;
+      continue;
+    }
+    if (arg == "--bounds") {
+      o.bounds = true;
+      continue;
+    }
+    if (arg == "--uncolourised") {
+      o.uncolourised = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      throw core::Error(std::string(arg) + ": unknown or missing its value\n" + std::string(usage));
+    }
+    const std::string value(args[++i]);
+    if (arg == "--campaign") {
+      o.campaign = value;
+    } else if (arg == "--room") {
+      o.room = value;
+    } else if (arg == "--as") {
+      o.as = value;
+    } else if (arg == "--input") {
+      o.input = value;
+    } else if (arg == "--out") {
+      o.out = value;
+    } else if (arg == "--sprites") {
+      o.sprites = value;
+    } else if (arg == "--frames") {
+      o.frames = wholeNumber(value, arg);
+    } else if (arg == "--quarter") {
+      if (value.size() != 1 || value[0] < '0' || value[0] > '3') {
+        throw core::Error("--quarter takes 0, 1, 2 or 3, not " + value);
+      }
+      o.quarter = value[0] - '0';
+    } else {
+      throw core::Error("unknown argument " + std::string(arg) + "\n" + std::string(usage));
+    }
+  }
+  if (!o.room || !o.out) {
+    throw core::Error("--room ID and --out FILE.png are required\n" + std::string(usage));
+  }
+  if (o.input.has_value() != o.frames.has_value()) {
+    throw core::Error("--input SCRIPT and --frames N go together\n" + std::string(usage));
+  }
+  if (o.as && *o.as != "quib" && *o.as != "dorl") {
+    throw core::Error("--as takes quib or dorl, not " + *o.as);
+  }
+  const render::SpritesheetMetaData* meta = render::findSheetMeta(o.sprites);
+  if (!meta) {
+    throw core::Error("unknown sprite option \"" + o.sprites + "\"");
+  }
+  if (o.uncolourised && !meta->supportsUncolourised) {
+    throw core::Error("the " + o.sprites + " sheet has no uncolourised form");
+  }
+  return o;
+}
+
+world::Campaign readCampaign(const std::optional<std::string>& path) {
+  if (path) {
+    return world::decodeCampaignText(readTextFile(*path));
+  }
+  const auto& resources = host::ResourceTable::embedded();
+  if (!resources.contains(builtinCampaignPath)) {
+    throw core::Error("this build has no built-in campaign; give one with --campaign FILE");
+  }
+  return world::decodeCampaignText(resources.readText(builtinCampaignPath));
+}
+
+} // namespace
+
+int runRender(Args args) {
+  const Options o = parseOptions(args);
+  // Find out that the picture cannot be written before playing and drawing it.
+  {
+    std::ofstream probe(*o.out, std::ios::binary | std::ios::trunc);
+    if (!probe) {
+      throw core::Error("could not write " + *o.out + ": " + std::strerror(errno));
+    }
+  }
+  const world::Campaign campaign = readCampaign(o.campaign);
+  if (!campaign.rooms.contains(*o.room)) {
+    throw core::Error("no room " + *o.room + " in the campaign");
+  }
+  std::optional<std::vector<sim::ScriptEvent>> script;
+  if (o.input) {
+    try {
+      script = sim::parseInputScript(readTextFile(*o.input));
+    } catch (...) {
+      core::rethrowWithContext("could not read the input script " + *o.input);
+    }
+  }
+
+  sim::SimulationSetup setup;
+  setup.locator = campaign.locator.value_or(world::CampaignLocator{
+      std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
+  setup.roomId = *o.room;
+  if (o.as) {
+    setup.as = world::characterNameOf(*o.as);
+  }
+  sim::Simulation simulation(campaign, std::move(setup));
+  simulation.gameState().targetCameraAngle =
+      world::quarterAngles[static_cast<std::size_t>(o.quarter)];
+  if (script) {
+    sim::ScriptInput input(std::move(*script));
+    for (int frame = 1; frame <= *o.frames; ++frame) {
+      simulation.frame(input.snapshotAt(frame * sim::defaultFrameMs), sim::defaultFrameMs);
+    }
+  }
+
+  shell::UpscaleRequest request;
+  request.renderAreaSize = {pictureWidth, pictureHeight};
+  request.maximumCanvasUpscale = shell::maximumEngineUpscale(o.crt);
+  const shell::Upscale upscale = shell::computeUpscale(request);
+
+  gfx::HeadlessContext context(pictureWidth, pictureHeight);
+  gfx::Renderer renderer;
+  renderer.resize(pictureWidth, pictureHeight, pictureWidth, pictureHeight);
+  render::GameView view(
+      campaign,
+      [](const std::string& source) {
+        return render::FetchedImage{host::ResourceTable::embedded().read(source), "image/webp"};
+      },
+      &renderer);
+  render::ViewFrame frame;
+  frame.screenSize = {upscale.gameEngineScreenSize.x, upscale.gameEngineScreenSize.y};
+  frame.upscale = upscale.gameEngineUpscale;
+  frame.spriteOption = {o.sprites, o.uncolourised};
+  frame.displaySettings.crtFilter = o.crt;
+  frame.displaySettings.showRoomScrollBounds = o.bounds;
+  view.tick(simulation.gameState(), frame);
+  if (!view.showingRoom()) {
+    throw core::Error("the current character is in no room after the script");
+  }
+
+  gfx::RenderTexture target(pictureWidth, pictureHeight);
+  gfx::RenderOptions options;
+  options.clearAlpha = 1;
+  renderer.render(*view.stage(), target, options);
+  image::writePngFile(*o.out, renderer.readPixels(target));
+  std::cout << "wrote " << *o.out << " (" << pictureWidth << "x" << pictureHeight << ", room "
+            << view.shownRoom()->id << ")\n";
+  return 0;
+}
+
+} // namespace vrw::app

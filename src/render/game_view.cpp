@@ -1,0 +1,168 @@
+#include "render/game_view.hpp"
+
+#include "render/room_scroll.hpp"
+#include "render/transition_effect.hpp"
+#include "world/camera.hpp"
+
+#include <chrono>
+#include <numbers>
+
+namespace vrw::render {
+
+GameView::GameView(const world::Campaign& campaign, SheetFetcher fetch, gfx::Renderer* renderer,
+                   CrtClock clock, RoomRendererOptions roomOptions)
+    : campaign_(campaign), sheets_(std::move(fetch)), clock_(std::move(clock)),
+      roomOptions_(std::move(roomOptions)), stage_(std::make_shared<gfx::Container>()),
+      main_(std::make_shared<gfx::Container>()), backdrop_(std::make_shared<gfx::Graphics>()),
+      world_(std::make_shared<gfx::Container>()) {
+  context_.renderer = renderer;
+  context_.campaign = &campaign_;
+  context_.roomTextures = &roomTextures_;
+  context_.baseTextures = &baseTextures_;
+  stage_->label = "stage";
+  main_->label = "main";
+  world_->label = "world";
+  // Filters on the stage cover the whole screen, not only where the room draws.
+  backdrop_->label = "backdrop";
+  stage_->addChild(main_);
+  main_->addChild(backdrop_);
+  main_->addChild(world_);
+}
+
+GameView::~GameView() {
+  roomLayer_.reset();
+  stage_->removeChildren();
+  sheets_.destroy();
+}
+
+SpriteOption GameView::frameSpriteOption(const ViewFrame& frame) {
+  SpriteOption option = frame.spriteOption;
+  if (frame.paused) {
+    const SpritesheetMetaData* meta = findSheetMeta(option.name);
+    if (meta && meta->supportsUncolourised) {
+      option.uncolourised = true;
+    }
+  }
+  return option;
+}
+
+void GameView::contextRestored() {
+  contextRestored_ = true;
+  sheets_.invalidateBakedTextures();
+}
+
+void GameView::rebuildSheet(const world::Room& room, const SpriteOption& option,
+                            const ViewFrame& frame) {
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
+  sheets_.loadImage(option.name, frame.spriteOverrideDataUrl);
+  sheets_.rebuild(room.planet, RoomColour{room.color.hue, room.color.shade}, option);
+  roomTextures_.setSheet(sheets_.spritesheetForCurrentRoom());
+  baseTextures_.setSheet(sheets_.originalSpritesheet());
+  bakedOption_ = option;
+  bakedRoom_ = &room;
+  ++sheetRebuilds_;
+  if (frame.timing) {
+    frame.timing->record("sheetRebuild",
+                         std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+  }
+}
+
+void GameView::layOut(const ViewFrame& frame) {
+  stage_->scale = {frame.upscale, frame.upscale};
+  if (frame.rotate90) {
+    main_->rotation = std::numbers::pi / 2;
+    main_->position = {frame.screenSize.y, 0};
+  } else {
+    main_->rotation = 0;
+    main_->position = {0, 0};
+  }
+  backdrop_->clear();
+  backdrop_->fillRect({0, 0, frame.screenSize.x, frame.screenSize.y}, 0x000000);
+}
+
+void GameView::rebuildRoomRenderer(const std::shared_ptr<world::Room>& room,
+                                   const ViewFrame& frame) {
+  roomLayer_.reset();
+  roomRenderer_ = nullptr;
+  auto renderer = std::make_unique<RoomRenderer>(context_, room, roomOptions_);
+  roomRenderer_ = renderer.get();
+  auto effect = std::make_unique<ColourClashCircleEffectRenderer>(
+      context_, room, std::move(renderer), [this](TransitionKind kind) -> const Lut& {
+        return kind == TransitionKind::death ? sheets_.lutForDeath(context_.spriteOption)
+                                             : sheets_.lutForTeleport(context_.spriteOption);
+      });
+  roomLayer_ = std::make_unique<RoomScrollRenderer>(context_, room, std::move(effect));
+  world_->addChild(roomLayer_->output());
+  shownRoom_ = room;
+  ++builds_;
+  layOut(frame);
+  stage_->filters = crtFilters(frame.displaySettings, frame.upscale, clock_);
+  built_ = Built{context_.spriteOption, frame.displaySettings, frame.soundSettings, frame.upscale,
+                 frame.paused};
+}
+
+void GameView::tick(const world::GameState& gameState, const ViewFrame& frame) {
+  const SpriteOption option = frameSpriteOption(frame);
+  main_->tint = frame.paused && !option.uncolourised ? pausedTint : 0xFFFFFF;
+
+  if (frame.timing) {
+    frame.timing->start("sceneUpdate");
+  }
+  const std::shared_ptr<world::Room>& room =
+      gameState.characterRooms[gameState.currentCharacterName];
+  if (!room) {
+    if (frame.timing) {
+      frame.timing->end("sceneUpdate");
+    }
+    return;
+  }
+  const bool roomChanged = shownRoom_.get() != room.get();
+  if (roomChanged || contextRestored_ || !bakedOption_ || !(*bakedOption_ == option) ||
+      bakedRoom_ != room.get()) {
+    rebuildSheet(*room, option, frame);
+  }
+
+  const bool rebuild = !roomLayer_ || roomChanged || contextRestored_ || !built_ ||
+                       built_->upscale != frame.upscale ||
+                       !(built_->displaySettings == frame.displaySettings) ||
+                       !(built_->soundSettings == frame.soundSettings) ||
+                       built_->paused != frame.paused || !(built_->spriteOption == option);
+
+  context_.gameState = &gameState;
+  context_.cameraAngle = world::geometryCameraAngle(gameState);
+  context_.speedCoefficient = frame.speedCoefficient;
+  if (rebuild) {
+    context_.paused = frame.paused;
+    context_.displaySettings = frame.displaySettings;
+    context_.soundSettings = frame.soundSettings;
+    context_.spriteOption = option;
+    context_.spritesheetMeta = &metaForOption(option);
+    context_.upscale = frame.upscale;
+    context_.onScreenControls = frame.onScreenControls;
+    context_.userSettingFlag = frame.userSettingFlag;
+    rebuildRoomRenderer(room, frame);
+  } else {
+    layOut(frame);
+  }
+  contextRestored_ = false;
+
+  RoomTick tick;
+  tick.deltaMS = frame.deltaMS;
+  tick.timingRecord = frame.timing;
+  tick.screenSize = frame.screenSize;
+  tick.keyboardLook = frame.keyboardLook;
+  tick.touchLook = frame.touchLook;
+  tick.deathMenuOpen = frame.deathMenuOpen;
+  tick.viewportPixels =
+      frame.rotate90
+          ? world::Xy{frame.screenSize.y * frame.upscale, frame.screenSize.x * frame.upscale}
+          : world::Xy{frame.screenSize.x * frame.upscale, frame.screenSize.y * frame.upscale};
+  roomLayer_->tick(tick);
+  refreshCrtFilters(stage_->filters);
+  if (frame.timing) {
+    frame.timing->end("sceneUpdate");
+  }
+}
+
+} // namespace vrw::render
