@@ -1,8 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <span>
 #include <string>
-#include <exception>
 #include <string_view>
 
 namespace vrw::app {
@@ -18,6 +18,7 @@ int runSettings(Args args);
 int runSimulate(Args args);
 int runScreenshot(Args args);
 int runSheet(Args args);
+int runSound(Args args);
 
 // The game itself (no subcommand).
 int runGame(Args args);

@@ -3,11 +3,11 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
-#include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +36,8 @@ constexpr std::array commands{
             runScreenshot},
     Command{"sheet", "--name Tessarel|Pellish|Debug --out FILE.png | --missing   sprite sheets",
             runSheet},
+    Command{"sound", "--list | --export ID --out FILE.wav   list the sounds or write one as WAV",
+            runSound},
 };
 
 void printHelp() {
