@@ -457,6 +457,27 @@ std::vector<float> render(const Definition& def) {
   } else {
     body.assign(mix.begin(), mix.end() - 1);
   }
+  // No DC: the codec filters it out gradually, which would bend a loop's ends apart. A loop
+  // loses its exact mean (staying periodic); anything else goes through a 10 Hz high-pass.
+  if (def.loop) {
+    double mean = 0;
+    for (double v : body) {
+      mean += v;
+    }
+    mean /= static_cast<double>(body.size());
+    for (double& v : body) {
+      v -= mean;
+    }
+  } else {
+    const double r = 1 - 2 * pi * 10 / rate;
+    double x1 = 0, y1 = 0;
+    for (double& v : body) {
+      const double y = v - x1 + r * y1;
+      x1 = v;
+      y1 = y;
+      v = y;
+    }
+  }
   // Loudness: the loudest 50 ms window.
   double loudest = 0, peak = 0;
   const std::size_t window = rate / 20;
@@ -506,7 +527,8 @@ std::vector<unsigned char> encodeOpus(const std::vector<float>& samples) {
   // A fixed stream serial keeps the files the same from build to build.
   ope_encoder_ctl(enc, OPE_SET_SERIALNO(0x56525753));
   ope_encoder_ctl(enc, OPE_SET_COMMENT_PADDING(0));
-  ope_encoder_ctl(enc, OPUS_SET_BITRATE(64000));
+  ope_encoder_ctl(enc, OPUS_SET_BITRATE(128000));
+  ope_encoder_ctl(enc, OPUS_SET_SIGNAL(OPUS_SIGNAL_MUSIC));
   ope_encoder_ctl(enc, OPUS_SET_COMPLEXITY(8));
   error = ope_encoder_write_float(enc, samples.data(), static_cast<int>(samples.size()));
   if (error == OPE_OK) {
