@@ -23,7 +23,8 @@ SoundBehaviour::SoundBehaviour(SoundPlayer& player, BehaviourSpec spec, audio::N
 }
 
 SoundBehaviour::~SoundBehaviour() {
-  update(std::monostate{});
+  // "Off" as false: a value that was already off plays no change on the way out.
+  update(false);
   ++*generation_;
   if (gainNode_ != audio::noNode) {
     player_.releaseAfter(gainNode_, fadeSeconds + 0.05);
@@ -60,6 +61,7 @@ void SoundBehaviour::update(const SoundValue& value) {
     if (spec_.start && !skipStart) {
       player_.stopWithFade(start_);
       player_.stopWithFade(loop_);
+      player_.stopWithFade(stop_);
       loop_ = {};
       start_ = play(*spec_.start, false);
       if (spec_.loop) {
@@ -90,7 +92,7 @@ void SoundBehaviour::update(const SoundValue& value) {
   }
   loop_ = {};
   if (spec_.stop) {
-    play(*spec_.stop, false);
+    stop_ = play(*spec_.stop, false);
   }
 }
 

@@ -27,7 +27,7 @@ struct BehaviourSpec {
 };
 
 // The on/off state machine every item sound is made of: fed the watched value once a frame,
-// it plays start, change, loop and stop sounds. Destroying it feeds "off".
+// it plays start, change, loop and stop sounds. Destroying it feeds false.
 class SoundBehaviour {
 public:
   SoundBehaviour(SoundPlayer& player, BehaviourSpec spec, audio::NodeId output);
@@ -50,6 +50,7 @@ private:
   bool first_ = true;
   PlayingSound start_;
   PlayingSound loop_;
+  PlayingSound stop_;
   // Lets a start sound's end callback see whether this behaviour (and that start) still stand.
   std::shared_ptr<int> generation_ = std::make_shared<int>(0);
 };

@@ -14,9 +14,9 @@ namespace vrw::sound {
 
 // What a play request carries.
 struct SoundOptions {
-  std::string soundId;
+  std::string soundId = {};
   double playbackRate = 1;
-  std::optional<double> gain;
+  std::optional<double> gain = std::nullopt;
   bool loop = false;
   bool varyPlaybackRate = false;
   bool randomiseStartPoint = false;

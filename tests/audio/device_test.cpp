@@ -14,7 +14,8 @@ namespace {
 // The tests run with SDL_AUDIODRIVER=dummy: no sound card, which is no error.
 TEST(Device, WithoutAnOutputPlaysSilentlyAndSaysSoOnce) {
   std::vector<std::string> lines;
-  core::ScopedLogSink sink([&](core::LogLevel, std::string_view text) { lines.emplace_back(text); });
+  core::ScopedLogSink sink(
+      [&](core::LogLevel, std::string_view text) { lines.emplace_back(text); });
   Graph graph;
   Device device(graph);
   EXPECT_FALSE(device.audible());

@@ -66,14 +66,13 @@ TEST_P(GainRamp, FollowsTheCurveSampleBySample) {
   EXPECT_FLOAT_EQ(left(out, 14000), static_cast<float>(c.to));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ramps, GainRamp,
-                         testing::Values(RampCase{"linearUp", Param::Kind::linear, 0, 1},
-                                         RampCase{"linearDown", Param::Kind::linear, 1, 0.25},
-                                         RampCase{"exponentialUp", Param::Kind::exponential,
-                                                  0.01, 1},
-                                         RampCase{"exponentialDown",
-                                                  Param::Kind::exponential, 1, 0.001}),
-                         [](const testing::TestParamInfo<RampCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ramps, GainRamp,
+    testing::Values(RampCase{"linearUp", Param::Kind::linear, 0, 1},
+                    RampCase{"linearDown", Param::Kind::linear, 1, 0.25},
+                    RampCase{"exponentialUp", Param::Kind::exponential, 0.01, 1},
+                    RampCase{"exponentialDown", Param::Kind::exponential, 1, 0.001}),
+    [](const testing::TestParamInfo<RampCase>& p) { return std::string(p.param.name); });
 
 TEST(GainRamp, CancelAndHoldCutsARampWhereItIs) {
   Graph graph;
@@ -109,8 +108,7 @@ TEST(Source, LoopsBetweenItsLoopPoints) {
     if (index >= 3600) {
       index = 1200 + (index - 3600) % 2400;
     }
-    ASSERT_FLOAT_EQ(left(out, start + k),
-                    static_cast<float>(index) / static_cast<float>(frames))
+    ASSERT_FLOAT_EQ(left(out, start + k), static_cast<float>(index) / static_cast<float>(frames))
         << "output frame " << start + k;
   }
 }

@@ -94,7 +94,8 @@ TEST_P(Recording, DecodesIsHeardDoesNotClipAndLoopsCleanly) {
   EXPECT_LE(join, std::max(step, 3 * codecError)) << "a click where the loop joins";
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Recording, testing::ValuesIn(allSoundIds().begin(), allSoundIds().end()),
+INSTANTIATE_TEST_SUITE_P(All, Recording,
+                         testing::ValuesIn(allSoundIds().begin(), allSoundIds().end()),
                          [](const testing::TestParamInfo<std::string_view>& p) {
                            return std::string(p.param);
                          });
