@@ -39,7 +39,7 @@ struct ItemSoundInput {
   bool firstFrame = false;
   double deltaMS = 0;
   // A dotted path of the progress record as a flag (activated teleporters).
-  std::function<bool(std::string_view)> progressFlag;
+  std::function<bool(std::string_view)> progressFlag = nullptr;
 };
 
 // A sound that follows an on/off value of the item.
