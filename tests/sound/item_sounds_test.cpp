@@ -1,5 +1,6 @@
 #include "sound/catalogue.hpp"
 #include "sound/item_sounds.hpp"
+#include "sound/room_sound.hpp"
 #include "sound_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,36 @@ TEST(ItemSounds, PositionsMapTheRoomOntoThePanner) {
     EXPECT_TRUE(std::string(e.what()).starts_with("y position for sound rendering is not finite"))
         << e.what();
   }
+}
+
+} // namespace
+} // namespace vrw::sound
+
+namespace vrw::sound {
+namespace {
+
+TEST(RoomSound, ItemsWithSoundNeedARoomGainAndSilentOnesGetNoRenderer) {
+  ItemRig rig;
+  const auto wall = makeItem(ItemType::wall);
+  const auto spring = makeItem(ItemType::spring);
+  EXPECT_EQ(createItemSounds(rig.player, wall, nullptr, {}), nullptr);
+  try {
+    createItemSounds(rig.player, spring, nullptr, {});
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "item renderer has sound, but room renderer does not - this probably "
+                           "means that they disagree on if the user has sound muted");
+  }
+  const std::size_t before = rig.graph.liveNodes();
+  {
+    RoomSound room(rig.player);
+    auto sounds = createItemSounds(rig.player, spring, &room, {});
+    ASSERT_NE(sounds, nullptr);
+    rig.frame(*sounds, spring);
+  }
+  rig.render(0.2);
+  rig.render(0.01);
+  EXPECT_EQ(rig.graph.liveNodes(), before) << "the room and its items leave no nodes behind";
 }
 
 } // namespace
