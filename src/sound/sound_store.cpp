@@ -23,6 +23,9 @@ bool PendingLoad::ready() const {
 
 void PendingLoad::wait() const {
   for (const auto& w : waits_) {
+    w.wait();
+  }
+  for (const auto& w : waits_) {
     w.get();
   }
 }

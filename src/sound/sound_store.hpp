@@ -28,7 +28,7 @@ public:
       std::vector<std::shared_future<std::shared_ptr<const audio::SampleBuffer>>> w)
       : waits_(std::move(w)) {}
   bool ready() const;
-  // Waits, then rethrows the first failure.
+  // Waits for all, then rethrows the first failure.
   void wait() const;
 
 private:
