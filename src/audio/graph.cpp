@@ -369,47 +369,65 @@ void Graph::mixSource(Node& n, float* out, std::size_t frames) noexcept {
   if (n.ended || n.startTime < 0) {
     return;
   }
+  const double blockStart = static_cast<double>(frame_);
+  const auto framesAsDouble = static_cast<double>(frames);
+  std::size_t first = 0;
+  if (!n.started) {
+    const double at = std::ceil(n.startTime * sampleRate - blockStart);
+    if (at >= framesAsDouble) {
+      return;
+    }
+    first = at > 0 ? static_cast<std::size_t>(at) : 0;
+    n.started = true;
+    n.position =
+        n.offset + (blockStart + static_cast<double>(first) - n.startTime * sampleRate) * n.rate;
+  }
+  std::size_t last = frames;
+  if (n.stopTime != never) {
+    const double at = std::ceil(n.stopTime * sampleRate - blockStart);
+    last = at >= framesAsDouble ? frames : at > 0 ? static_cast<std::size_t>(at) : 0;
+    if (last < frames) {
+      n.ended = true;
+    }
+  }
   const SampleBuffer& b = *n.buffer;
   const std::size_t total = b.frames();
   const int channels = b.channels;
   const float* s = b.samples.data();
-  for (std::size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(frame_ + i) / sampleRate;
-    if (!n.started) {
-      if (t < n.startTime) {
-        continue;
-      }
-      n.started = true;
-      n.position = n.offset + (t - n.startTime) * sampleRate * n.rate;
-    }
-    if (t >= n.stopTime) {
-      n.ended = true;
-      break;
-    }
+  const double rate = n.rate;
+  const double loopLength = n.loopEnd - n.loopStart;
+  double position = n.position;
+  for (std::size_t i = first; i < last; ++i) {
     if (n.loop) {
-      if (n.position >= n.loopEnd) {
-        n.position = n.loopStart + std::fmod(n.position - n.loopStart, n.loopEnd - n.loopStart);
+      if (position >= n.loopEnd) {
+        position = n.loopStart + std::fmod(position - n.loopStart, loopLength);
       }
-    } else if (n.position >= static_cast<double>(total) || total == 0) {
+    } else if (position >= static_cast<double>(total)) {
       n.ended = true;
       break;
     }
-    const auto index = static_cast<std::size_t>(n.position);
-    const float frac = static_cast<float>(n.position - static_cast<double>(index));
-    std::size_t nextIndex = index + 1;
-    if (n.loop && static_cast<double>(nextIndex) >= n.loopEnd) {
-      nextIndex = static_cast<std::size_t>(n.loopStart);
-    } else if (nextIndex >= total) {
-      nextIndex = index;
+    const auto index = static_cast<std::size_t>(position);
+    const float frac = static_cast<float>(position - static_cast<double>(index));
+    std::size_t next = index + 1;
+    if (n.loop && static_cast<double>(next) >= n.loopEnd) {
+      next = static_cast<std::size_t>(n.loopStart);
+    } else if (next >= total) {
+      next = index;
     }
-    for (int ch = 0; ch < 2; ++ch) {
-      const int from = channels == 1 ? 0 : ch;
-      const float a = s[index * channels + from];
-      const float z = s[nextIndex * channels + from];
-      out[i * 2 + ch] += a + (z - a) * frac;
+    if (channels == 1) {
+      const float a = s[index];
+      const float v = a + (s[next] - a) * frac;
+      out[i * 2] += v;
+      out[i * 2 + 1] += v;
+    } else {
+      for (int ch = 0; ch < 2; ++ch) {
+        const float a = s[index * channels + ch];
+        out[i * 2 + ch] += a + (s[next * channels + ch] - a) * frac;
+      }
     }
-    n.position += n.rate;
+    position += rate;
   }
+  n.position = position;
 }
 
 void Graph::mixChildren(NodeId id, float* out, std::size_t frames, std::size_t depth) noexcept {
@@ -436,18 +454,23 @@ void Graph::mixNode(NodeId id, float* out, std::size_t frames, std::size_t depth
   const bool fading = n.linkStep != 0;
   const double start = static_cast<double>(frame_);
   if (n.kind == kindPanner) {
-    const StereoGains from = n.current;
-    const StereoGains to = n.target;
+    // Gains glide from the last position's to this one's over the block.
+    const auto steps = static_cast<float>(frames);
+    const float leftStep = static_cast<float>(n.target.left - n.current.left) / steps;
+    const float rightStep = static_cast<float>(n.target.right - n.current.right) / steps;
+    float l = static_cast<float>(n.current.left) * 0.5f;
+    float r = static_cast<float>(n.current.right) * 0.5f;
     for (std::size_t i = 0; i < frames; ++i) {
-      const double f = static_cast<double>(i + 1) / static_cast<double>(frames);
+      l += leftStep * 0.5f;
+      r += rightStep * 0.5f;
       if (fading) {
         n.link = std::clamp(n.link + n.linkStep, 0.0f, 1.0f);
       }
-      const float mono = (own[i * 2] + own[i * 2 + 1]) * 0.5f * n.link;
-      out[i * 2] += mono * static_cast<float>(from.left + (to.left - from.left) * f);
-      out[i * 2 + 1] += mono * static_cast<float>(from.right + (to.right - from.right) * f);
+      const float mono = (own[i * 2] + own[i * 2 + 1]) * n.link;
+      out[i * 2] += mono * l;
+      out[i * 2 + 1] += mono * r;
     }
-    n.current = to;
+    n.current = n.target;
   } else {
     const bool isGain = n.kind == kindGain;
     const bool constant = !fading && (!isGain || n.gain.idle());
@@ -458,14 +481,17 @@ void Graph::mixNode(NodeId id, float* out, std::size_t frames, std::size_t depth
         out[i] += own[i] * g;
       }
     } else {
+      float gains[blockFrames];
+      if (isGain) {
+        n.gain.fill(start, sampleRate, gains, frames);
+      } else {
+        std::fill(gains, gains + frames, 1.0f);
+      }
       for (std::size_t i = 0; i < frames; ++i) {
         if (fading) {
           n.link = std::clamp(n.link + n.linkStep, 0.0f, 1.0f);
         }
-        float g = n.link;
-        if (isGain) {
-          g *= static_cast<float>(n.gain.advance((start + static_cast<double>(i)) / sampleRate));
-        }
+        const float g = n.link * gains[i];
         out[i * 2] += own[i * 2] * g;
         out[i * 2 + 1] += own[i * 2 + 1] * g;
       }

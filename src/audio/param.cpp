@@ -1,5 +1,6 @@
 #include "audio/param.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vrw::audio {
@@ -59,6 +60,46 @@ double Param::advance(double t) {
     value_ = rampValue(events_[0], t);
   }
   return value_;
+}
+
+void Param::fill(double startFrame, double rate, float* out, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    const double t = (startFrame + static_cast<double>(i)) / rate;
+    advance(t);
+    if (count_ == 0) {
+      std::fill(out + i, out + n, static_cast<float>(value_));
+      return;
+    }
+    const Event& e = events_[0];
+    // The samples before the next event's time.
+    const double ahead = std::ceil(e.time * rate - startFrame);
+    std::size_t until = ahead >= static_cast<double>(n) ? n : static_cast<std::size_t>(ahead);
+    until = std::max(until, i + 1);
+    if (e.kind == Kind::set) {
+      std::fill(out + i, out + until, static_cast<float>(value_));
+    } else if (e.kind == Kind::linear) {
+      // v = lastValue + slope × (t − lastTime), with t = (startFrame + j) / rate.
+      const double slope = (e.value - lastValue_) / (e.time - lastTime_);
+      const double base = lastValue_ + slope * (startFrame / rate - lastTime_);
+      const double perFrame = slope / rate;
+      for (std::size_t j = i; j < until; ++j) {
+        out[j] = static_cast<float>(base + perFrame * static_cast<double>(j));
+      }
+    } else if (lastValue_ * e.value <= 0) {
+      std::fill(out + i, out + until, static_cast<float>(lastValue_));
+    } else {
+      // Exponential: each sample is the last times a constant factor.
+      const double factor = std::pow(e.value / lastValue_, 1 / (rate * (e.time - lastTime_)));
+      double v = rampValue(e, t);
+      for (std::size_t j = i; j < until; ++j) {
+        out[j] = static_cast<float>(v);
+        v *= factor;
+      }
+    }
+    value_ = out[until - 1];
+    i = until;
+  }
 }
 
 double Param::peek(double t) const {

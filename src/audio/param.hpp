@@ -29,6 +29,8 @@ public:
   double advance(double t);
   bool idle() const { return count_ == 0; }
   double value() const { return value_; }
+  // advance() for n frames from `startFrame` at `rate` frames a second, into `out`.
+  void fill(double startFrame, double rate, float* out, std::size_t n);
   // The value at t given the events so far, without consuming any.
   double peek(double t) const;
 
