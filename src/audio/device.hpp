@@ -8,7 +8,8 @@ namespace vrw::audio {
 
 // Plays a graph on the system's audio output (48 kHz stereo, about 10 ms per callback). With
 // no usable output it still runs the graph's clock in real time, silently, so fades, delayed
-// starts and end notifications behave the same; it says so once in the log.
+// starts and end notifications behave the same; it says so once in the log. The graph must
+// outlive the device, and nothing else may render it meanwhile.
 class Device {
 public:
   explicit Device(Graph& graph);
