@@ -19,6 +19,7 @@ int runSimulate(Args args);
 int runScreenshot(Args args);
 int runSheet(Args args);
 int runRender(Args args);
+int runSound(Args args);
 
 // The game itself (no subcommand).
 int runGame(Args args);

@@ -38,6 +38,8 @@ constexpr std::array commands{
             runSheet},
     Command{"render", "[--campaign FILE] --room ID [--quarter 0-3] [--crt] ... --out FILE.png",
             runRender},
+    Command{"sound", "--list | --export ID --out FILE.wav   list the sounds or write one as WAV",
+            runSound},
 };
 
 void printHelp() {
