@@ -25,7 +25,6 @@ namespace {
 gfx::Vec2 toVec(const world::Xy& p) { return {p.x, p.y}; }
 gfx::Vec2 minus(gfx::Vec2 a, gfx::Vec2 b) { return {a.x - b.x, a.y - b.y}; }
 double cross(gfx::Vec2 a, gfx::Vec2 b) { return a.x * b.y - a.y * b.x; }
-double length(gfx::Vec2 a) { return std::hypot(a.x, a.y); }
 
 // Keeps the part of a convex polygon on the side of the line (through p along dir) where
 // `inside` lies.

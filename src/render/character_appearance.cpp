@@ -9,7 +9,7 @@ namespace vrw::render {
 using world::ItemType;
 
 bool playableActionIs(const world::PlayableState& state, std::string_view action) {
-  return state.action == action;
+  return world::toName(state.action) == action;
 }
 
 namespace {

@@ -106,7 +106,7 @@ std::optional<ShadowMaskSpec> playableMask(std::string_view which, const Item& i
     facing = scenery->startDirection.value_or(facing);
   } else if (const auto* p = world::playableState(item)) {
     facing = p->visualFacingVector;
-    falling = p->action == "falling";
+    falling = p->action == world::PlayableAction::falling;
   }
   return characterMask(name, facing, falling, item, quarter, hasFrame);
 }

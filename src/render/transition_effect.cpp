@@ -170,7 +170,7 @@ std::optional<TransitionSubject> transitionSubject(const world::GameState& gameS
         continue;
       }
       const auto* playable = world::playableState(item);
-      if (playable && playable->action == "death") {
+      if (playable && playable->action == world::PlayableAction::death) {
         const double start = *item.state.expires - transitionMs;
         return TransitionSubject{TransitionKind::death, &item,
                                  std::clamp((room.roomTime - start) / transitionMs, 0.0, 1.0)};

@@ -138,7 +138,7 @@ bool rising(In in) {
 
 bool walkingOnGround(In in) {
   const auto* p = world::playableState(in.item);
-  return p != nullptr && !rising(in) && !falling(in) && p->action != "death" &&
+  return p != nullptr && !rising(in) && !falling(in) && p->action != world::PlayableAction::death &&
          horizontalSpeed(in.item.state.vels.walking) > 0.0001;
 }
 
@@ -178,7 +178,7 @@ void addCharacterSounds(ItemSoundRules& r, const Item& item, const SoundSettings
                         [](In in) -> SoundValue { return rising(in); }});
   r.triggers.push_back({"uhOh", s("uhOh"), [](In in) {
                           const auto* p = world::playableState(in.item);
-                          return p != nullptr && p->action == "death" &&
+                          return p != nullptr && p->action == world::PlayableAction::death &&
                                  in.before.action != "death";
                         }});
   if (type != ItemType::quib) {
@@ -370,7 +370,7 @@ ItemSoundMemory rememberItem(const world::Item& item) {
     m.lastEmittedAt = e->lastEmittedAtRoomTime;
   }
   if (const auto* p = world::playableState(item)) {
-    m.action = p->action;
+    m.action = std::string(world::toName(p->action));
     m.teleportPhase = p->teleporting ? p->teleporting->phase : "";
   }
   if (const auto* sw = item.stateIf<world::SwitchState>()) {

@@ -182,7 +182,7 @@ TEST(ShadowMaskTable, EachReceiverGetsItsMask) {
     q.state.own = world::QuibState{};
     auto* p = world::playableState(q);
     p->visualFacingVector = facing;
-    p->action = action;
+    p->action = *world::playableActionFromName(action);
     return q;
   };
 

@@ -92,7 +92,7 @@ TEST(TransitionSubject, FollowsTeleportsToOtherRoomsAndDeathsUnderTheDeathMenu) 
   EXPECT_DOUBLE_EQ(transitionSubject(t.gameState, *t.room, false)->progress, 1 - 180.0 / 720);
 
   playable.teleporting.reset();
-  playable.action = "death";
+  playable.action = world::PlayableAction::death;
   quib.state.expires = 1360;
   EXPECT_FALSE(transitionSubject(t.gameState, *t.room, false)) << "no death menu";
   subject = transitionSubject(t.gameState, *t.room, true);

@@ -95,7 +95,7 @@ TEST(ItemSounds, CharactersStepWhileWalkingAndJumpWhileRising) {
   rig.frame(sounds, quib);
   EXPECT_EQ(rig.takeLog(),
             (std::vector<std::string>{"-quibWalk", "+quibJumpStart", "+quibJumping"}));
-  p.action = "death";
+  p.action = world::PlayableAction::death;
   quib.state.vels.gravity = {0, 0, -0.1};
   quib.state.box.z = 3;
   rig.frame(sounds, quib);

@@ -6,7 +6,7 @@
 #include "host/resource_table.hpp"
 #include "image/png.hpp"
 #include "render/game_view.hpp"
-#include "shell/upscale.hpp"
+#include "state/upscale.hpp"
 #include "sim/input_script.hpp"
 #include "sim/simulation.hpp"
 #include "world/campaign_codec.hpp"
@@ -164,10 +164,10 @@ int runRender(Args args) {
     }
   }
 
-  shell::UpscaleRequest request;
+  state::UpscaleRequest request;
   request.renderAreaSize = {pictureWidth, pictureHeight};
-  request.maximumCanvasUpscale = shell::maximumEngineUpscale(o.crt);
-  const shell::Upscale upscale = shell::computeUpscale(request);
+  request.maximumCanvasUpscale = state::maximumEngineUpscale(o.crt);
+  const state::Upscale upscale = state::computeUpscale(request);
 
   gfx::HeadlessContext context(pictureWidth, pictureHeight);
   gfx::Renderer renderer;
