@@ -11,7 +11,6 @@
 #include "world/campaign_codec.hpp"
 
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 using namespace vrw;
 
@@ -95,11 +94,11 @@ void roomFrameGpu(benchmark::State& state, bool crt) {
   renderer.resize(800, 600, 800, 600);
   Scene scene(&renderer, crt);
   renderer.render(*scene.view.stage());
-  glFinish();
+  renderer.finish();
   for (auto _ : state) {
     scene.step();
     renderer.render(*scene.view.stage());
-    glFinish();
+    renderer.finish();
   }
 }
 BENCHMARK_CAPTURE(roomFrameGpu, plain, false)->Unit(benchmark::kMillisecond);
@@ -116,7 +115,7 @@ void crtChain(benchmark::State& state, bool fused) {
   node->filters = render::crtPasses(render::crtParameters(3), fused);
   for (auto _ : state) {
     renderer.render(*node);
-    glFinish();
+    renderer.finish();
   }
 }
 BENCHMARK_CAPTURE(crtChain, fused, true)->Unit(benchmark::kMillisecond);

@@ -655,6 +655,8 @@ void Renderer::render(const Container& node, RenderTexture& texture, const Rende
   impl_->render(node, options.transform, target);
 }
 
+void Renderer::finish() { glFinish(); }
+
 Image Renderer::readScreen() {
   if (impl_->lost) {
     throw Error("cannot read the screen: the graphics context is lost");

@@ -52,6 +52,9 @@ public:
   void render(const Container& node, RenderTexture& target, const RenderOptions& options = {});
 
   // The screen as last rendered (before the buffers are swapped), in device pixels.
+  // Waits until the GPU has finished everything drawn so far (for timing).
+  void finish();
+
   Image readScreen();
   Image readPixels(const RenderTexture& target);
 

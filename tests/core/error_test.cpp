@@ -29,8 +29,8 @@ TEST(ErrorChain, InnermostCauseComesFirst) {
     }
     FAIL() << "no throw";
   } catch (const Error& e) {
-    EXPECT_EQ(errorChain(e),
-              (std::vector<std::string>{"disk unreadable", "failed to load sheet", "failed to start game"}));
+    EXPECT_EQ(errorChain(e), (std::vector<std::string>{"disk unreadable", "failed to load sheet",
+                                                       "failed to start game"}));
     EXPECT_EQ(formatErrorChain(e), "disk unreadable\nfailed to load sheet\nfailed to start game");
     EXPECT_EQ(formatErrorChain(std::make_exception_ptr(e)), formatErrorChain(e));
   }

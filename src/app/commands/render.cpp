@@ -6,9 +6,9 @@
 #include "host/resource_table.hpp"
 #include "image/png.hpp"
 #include "render/game_view.hpp"
-#include "state/upscale.hpp"
 #include "sim/input_script.hpp"
 #include "sim/simulation.hpp"
+#include "state/upscale.hpp"
 #include "world/campaign_codec.hpp"
 
 #include <cerrno>

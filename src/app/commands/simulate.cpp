@@ -95,9 +95,15 @@ int frameCount(std::string_view text) {
 Options parseOptions(Args args) {
   Options o;
   const std::map<std::string_view, std::optional<std::string>*> paths{
-      {"--campaign", &o.campaign}, {"--room", &o.room},   {"--as", &o.as},
-      {"--save", &o.save},         {"--input", &o.input}, {"--replay", &o.replay},
-      {"--dump", &o.dump},         {"--trace", &o.trace}, {"--record", &o.record},
+      {"--campaign", &o.campaign},
+      {"--room", &o.room},
+      {"--as", &o.as},
+      {"--save", &o.save},
+      {"--input", &o.input},
+      {"--replay", &o.replay},
+      {"--dump", &o.dump},
+      {"--trace", &o.trace},
+      {"--record", &o.record},
       {"--level-select", &o.levelSelect}};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
