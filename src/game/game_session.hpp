@@ -88,7 +88,7 @@ public:
 
   // Where the platform's input events go.
   state::PlatformInputSink& platformInput() { return tracker_; }
-  // The camera turn's parts of a frame.
+  // The camera turn's parts of a frame (the game's own camera unless changed).
   void setFrameHooks(const mechanics::FrameHooks& hooks) { hooks_ = hooks; }
 
   // The dialog's answer after lostAllLives (with declineReincarnationAtOnce false).
@@ -140,7 +140,7 @@ private:
   SessionPlayHost host_;
   state::InputStateTracker tracker_;
   mechanics::Physics physics_;
-  mechanics::FrameHooks hooks_;
+  mechanics::FrameHooks hooks_ = mechanics::cameraFrameHooks();
   world::GameState gameState_;
   std::shared_ptr<const state::UserSettingsSlice> appliedSettings_;
   double gameSpeed_ = mechanics::defaultGameSpeed;

@@ -1,6 +1,8 @@
 #include "mechanics/frame_driver.hpp"
 
 #include "core/error.hpp"
+#include "state/input_state.hpp"
+#include "world/camera.hpp"
 #include "world/item_sets.hpp"
 
 #include <algorithm>
@@ -10,6 +12,28 @@ namespace vrw::mechanics {
 
 using world::Item;
 using world::ItemType;
+
+FrameHooks cameraFrameHooks() {
+  FrameHooks hooks;
+  hooks.checkCameraTurnInput = [](world::GameState& gameState,
+                                  const state::InputStateTracker* input) {
+    if (!input) {
+      return;
+    }
+    using state::ActionPress;
+    using state::InputAction;
+    if (input->currentActionPress(InputAction::rotateCameraClockwise) == ActionPress::tap) {
+      world::startCameraTurn(gameState, world::TurnDirection::clockwise);
+    }
+    if (input->currentActionPress(InputAction::rotateCameraAnticlockwise) == ActionPress::tap) {
+      world::startCameraTurn(gameState, world::TurnDirection::anticlockwise);
+    }
+  };
+  hooks.advanceCameraTurn = [](world::GameState& gameState, double frameMs) {
+    world::advanceCameraTurn(gameState, frameMs);
+  };
+  return hooks;
+}
 
 Item* dyingCharacter(world::GameState& gameState) {
   world::Room* room = world::currentRoom(gameState);
@@ -60,7 +84,7 @@ FrameOutcome advanceFrame(Physics& physics, world::GameState& gameState, const F
     outcome.paused = input.menus == MenuState::otherMenu;
     if (!outcome.paused) {
       if (hooks.checkCameraTurnInput) {
-        hooks.checkCameraTurnInput(gameState);
+        hooks.checkCameraTurnInput(gameState, physics.input());
       }
       if (hooks.advanceCameraTurn) {
         hooks.advanceCameraTurn(gameState, outcome.frameMs);

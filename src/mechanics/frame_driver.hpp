@@ -33,11 +33,16 @@ struct FrameOutcome {
 
 // Hooks for the parts of a frame that belong to the camera; null does nothing.
 struct FrameHooks {
-  // A tap of a camera-turn action starts a turn.
-  void (*checkCameraTurnInput)(world::GameState& gameState) = nullptr;
+  // A tap of a camera-turn action starts a turn (input is null when play has none).
+  void (*checkCameraTurnInput)(world::GameState& gameState,
+                               const state::InputStateTracker* input) = nullptr;
   // Advances a camera turn under way.
   void (*advanceCameraTurn)(world::GameState& gameState, double frameMs) = nullptr;
 };
+
+// The game's own camera: a tap of rotateCameraClockwise or rotateCameraAnticlockwise turns it a
+// quarter, and a turn under way advances by the frame's game time.
+FrameHooks cameraFrameHooks();
 
 // A playable of the current room whose death is running: `action` death, expiring after now.
 world::Item* dyingCharacter(world::GameState& gameState);

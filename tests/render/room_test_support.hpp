@@ -41,7 +41,10 @@ struct TestRoom {
   }
   world::Item& add(world::Item item) { return world::addItemToRoom(*room, std::move(item)); }
   world::Item& floor(const world::Box& box) {
-    return add(makeItem("floor", world::ItemType::floor, box));
+    world::Item floor = makeItem("floor", world::ItemType::floor, box);
+    floor.configAs<world::FloorConfig>().floorType = "standable";
+    floor.configAs<world::FloorConfig>().scenery = "jail";
+    return add(std::move(floor));
   }
   world::Item& quib(const world::Xyz& at) {
     return add(makeItem("quib", world::ItemType::quib, {at.x, at.y, at.z, 12, 12, 20}));
