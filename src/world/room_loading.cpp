@@ -324,7 +324,9 @@ Room loadRoom(std::shared_ptr<const RoomJson> shared, const RoomLoadInputs& inpu
     }
     batch.push_back(outOfBoundsCatcher());
     flush();
-    room.roomJson = std::move(shared);
+    // Shared, not handed over: should anything below fail, the room dies before the catch
+    // reads the room's id.
+    room.roomJson = shared;
     buildSpatialIndex(room);
 
     std::vector<Item*> scratch;

@@ -12,6 +12,7 @@
 namespace vrw::world {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -462,13 +463,27 @@ TEST(RoomLoading, FailuresNameTheRoomAndTheItem) {
   struct Case {
     JsonItem item;
     const char* innermost;
+    bool itemNamed = false; // structure errors name the item themselves
   };
   const Case cases[] = {
-      {{"block", {0, 0, 0}, {{"style", "marble"}}}, "unknown block style"},
+      {{"block", {0, 0, 0}, {{"style", "marble"}}}, "unknown block style", true},
       {{"door", {0, 0, 0}, {{"direction", "up"}, {"toRoom", "x"}}},
        "door x has no direction among away, towards, left, right"},
       {{"wall", {0, 0, 0}, {{"tiles", {"bars"}}}},
        "wall x has no direction among away, towards, left, right"},
+      {{"floor", {0, 0, 0}, {{"floorType", "standable"}, {"times", {{"x", -3}, {"y", 4}}}}},
+       "times.x must be a whole number of blocks, not -3",
+       true},
+      {{"block", {0, 0, 0}, {{"style", "organic"}, {"times", {{"z", 1.5}}}}},
+       "times.z must be a whole number of blocks, not 1.5",
+       true},
+      {{"emitter",
+        {0, 0, 0},
+        {{"emits", {{"type", "ball"}, {"config", json::object()}}},
+         {"period", 100},
+         {"times", {{"y", -0.5}}}}},
+       "times.y must be a number of blocks from 0 up, not -0.5",
+       true},
   };
   for (const auto& c : cases) {
     try {
@@ -478,6 +493,9 @@ TEST(RoomLoading, FailuresNameTheRoomAndTheItem) {
       EXPECT_STREQ(e.what(), "could not load room r");
       const auto chain = core::errorChain(e);
       EXPECT_EQ(chain.front(), c.innermost);
+      if (c.itemNamed) {
+        EXPECT_THAT(chain, Contains(HasSubstr("error creating initial state for jsonItem")));
+      }
     }
   }
 }
