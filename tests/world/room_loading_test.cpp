@@ -459,6 +459,23 @@ TEST(RoomLoading, LampsCastIntoTheFinishedRoom) {
   EXPECT_THAT(cast, ElementsAre("lamp", "lamp2"));
 }
 
+TEST(RoomLoading, AFailureAfterTheRoomTookItsSourceStillNamesTheRoom) {
+  // The room is the source's only owner by then: the message must not read freed memory.
+  RoomJson roomJson =
+      testing::testRoom("jail", {{"f", floorAt(0, 0, 0, 4, 4)},
+                                 {"lamp", {"lamp", {1, 1, 0}, {{"direction", "away"}}}}});
+  roomJson.id = "a room id too long to be kept inside the string itself";
+  RoomLoadInputs inputs;
+  inputs.castLampBeams = [](Room&, Item&) { throw core::Error("the beam went astray"); };
+  try {
+    loadRoom(roomJson, inputs);
+    FAIL() << "loaded";
+  } catch (const core::Error& e) {
+    EXPECT_EQ(std::string(e.what()), "could not load room " + roomJson.id);
+    EXPECT_EQ(core::errorChain(e).front(), "the beam went astray");
+  }
+}
+
 TEST(RoomLoading, FailuresNameTheRoomAndTheItem) {
   struct Case {
     JsonItem item;
