@@ -1,4 +1,7 @@
+#include "world/base64url.hpp"
 #include "world/campaign_codec.hpp"
+#include "world/campaign_data_name.hpp"
+#include "world/gzip.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -174,5 +177,27 @@ void encodeColumnar(benchmark::State& state) {
   }
 }
 BENCHMARK(encodeColumnar)->Unit(benchmark::kMillisecond);
+
+// A name of about 87 KB that inflates to 64 MiB of "{},": refused once the parsed values pass
+// their bound, long before they would take gigabytes.
+void refuseHostileDataName(benchmark::State& state) {
+  std::string text = "[";
+  while (text.size() + 8 < vrw::world::maxInflatedSize) {
+    text += "{},";
+  }
+  text += "{}]";
+  const std::string name = "data:" + vrw::world::base64urlEncode(vrw::world::gzipCompress(text));
+  for (auto _ : state) {
+    try {
+      vrw::world::decodeDataCampaignName(name);
+      state.SkipWithError("the name was accepted");
+      return;
+    } catch (const std::exception& e) {
+      benchmark::DoNotOptimize(e.what());
+    }
+  }
+  state.counters["nameBytes"] = static_cast<double>(name.size());
+}
+BENCHMARK(refuseHostileDataName)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -153,6 +153,34 @@ void BM_LoadEveryRoomOfTheBuiltInCampaign(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadEveryRoomOfTheBuiltInCampaign)->Unit(benchmark::kMillisecond);
 
+// N pickups piled on one spot of a floor: each is in every other's neighbourhood, so initial
+// standing must not look at all of them for each one.
+void BM_LoadItemsOnOneSpot(benchmark::State& state) {
+  RoomJson room;
+  room.id = "pile";
+  room.planet = "jail";
+  room.color = {"white", "basic"};
+  room.items["f"] =
+      item("floor", 0, 0, 0, {{"floorType", "standable"}, {"times", {{"x", 4}, {"y", 4}}}});
+  for (int i = 0; i < state.range(0); ++i) {
+    room.items[numbered("p", i)] = item("pickup", 1, 1, 0, {{"gives", "extra-life"}});
+  }
+  const auto shared = std::make_shared<const RoomJson>(std::move(room));
+  for (auto _ : state) {
+    Room loaded = loadRoom(shared);
+    benchmark::DoNotOptimize(loaded.items.size());
+    state.PauseTiming();
+    loaded = Room();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LoadItemsOnOneSpot)
+    ->RangeMultiplier(4)
+    ->Range(1000, 16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 // Moving about inside the same cells touches nothing in the grid, so it allocates nothing.
 void BM_MoveWithinCells(benchmark::State& state) {
   Room room = loadRoom(busyRoom());

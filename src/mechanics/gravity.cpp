@@ -25,12 +25,13 @@ void gravityMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
       std::max(item.state.vels.gravity.z - gravityAcceleration * ctx.deltaMS, -limit);
   double z = falling;
   if (item.state.standingOnItemId) {
-    // On a descending lift an item keeps gaining downward speed, so it follows the lift down
-    // instead of hovering above it.
+    // A rider goes down with its lift at once, however slowly it falls by itself (Quib's limit
+    // is below the lift's speed), and keeps gaining speed so it lands on it again whenever the
+    // lift pulls ahead.
     const Item* support = supportOf(ctx, item);
     const bool sinkingLift =
         support && support->type == ItemType::lift && support->state.vels.lift.z < 0;
-    z = sinkingLift ? falling : 0;
+    z = sinkingLift ? std::min(falling, support->state.vels.lift.z) : 0;
   }
   appendVel(out, VelChannel::gravity, {0, 0, z});
 }

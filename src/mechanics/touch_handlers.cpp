@@ -170,6 +170,13 @@ void landOnVanishing(Item& playable, Item& support, const TouchEvent& event) {
                   noMechanics,     scratch, TouchHandler(dispatchTouch)};
   ctx.input = event.input;
   MechanicResults results;
+  // Walking already ran in this step: run again for the take-off speed, it must not count the
+  // step's distance, fast steps or acceleration a second time.
+  world::PlayableState& p = *world::playableState(playable);
+  const world::PlayableState walked = p;
+  auto* quib = world::quibAbilities(playable);
+  const double gameWalkDistance = quib ? quib->gameWalkDistance : 0;
+  const Xyz walking = playable.state.vels.walking;
   // In the order the item step runs them.
   walkingMechanic(playable, ctx, results);
   jumpingMechanic(playable, ctx, results);
@@ -180,6 +187,18 @@ void landOnVanishing(Item& playable, Item& support, const TouchEvent& event) {
     if (result.stateDelta) {
       result.stateDelta(playable);
     }
+  }
+  p.walkDistance = walked.walkDistance;
+  p.walkStartFacing = walked.walkStartFacing;
+  p.stoppedWalkingAtGameTime = walked.stoppedWalkingAtGameTime;
+  p.stoppedWalkingSpeed = walked.stoppedWalkingSpeed;
+  if (quib) {
+    quib->gameWalkDistance = gameWalkDistance;
+  }
+  if (playable.state.vels.gravity.z <= 0) {
+    // No take-off: the step stays as walking made it.
+    playable.state.vels.walking = walking;
+    p.action = walked.action;
   }
 }
 

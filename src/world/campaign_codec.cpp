@@ -480,9 +480,10 @@ Campaign decodeCampaignDocument(json document, const std::vector<std::string>& t
   return campaignFromJson(document);
 }
 
-json parseCampaignText(std::string_view text, std::vector<std::string>& tableOrder) {
+json parseCampaignText(std::string_view text, std::vector<std::string>& tableOrder,
+                       std::size_t maxValues) {
   MemberOrder order{{"rooms", "columns"}, {}};
-  json document = parseJsonText(text, "campaign", &order);
+  json document = parseJsonText(text, "campaign", &order, maxValues);
   tableOrder = std::move(order.keys);
   return document;
 }

@@ -34,7 +34,8 @@ nlohmann::json encodeColumnar(const Campaign& campaign);
 Campaign decodeCampaignDocument(nlohmann::json document,
                                 const std::vector<std::string>& tableOrder = {});
 // Parses untrusted campaign text, noting the order of its columnar tables.
-nlohmann::json parseCampaignText(std::string_view text, std::vector<std::string>& tableOrder);
+nlohmann::json parseCampaignText(std::string_view text, std::vector<std::string>& tableOrder,
+                                 std::size_t maxValues = std::numeric_limits<std::size_t>::max());
 Campaign decodeCampaignText(std::string_view text);
 
 } // namespace vrw::world

@@ -20,7 +20,7 @@ Campaign decodeDataCampaignName(std::string_view campaignName) {
   std::vector<std::string> tableOrder;
   try {
     const auto compressed = base64urlDecode(campaignName.substr(dataCampaignPrefix.size()));
-    document = parseCampaignText(gunzip(compressed), tableOrder);
+    document = parseCampaignText(gunzip(compressed), tableOrder, maxDataNameValues);
   } catch (const std::exception&) {
     core::rethrowWithContext("error decompressing object");
   }

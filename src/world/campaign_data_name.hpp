@@ -4,12 +4,16 @@
 // compressed campaign JSON (columnar or plain).
 #include "world/room_format.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vrw::world {
 
 inline constexpr std::string_view dataCampaignPrefix = "data:";
+// A few times what the whole built-in campaign takes in plain form; a name that inflates to
+// millions of tiny values would cost gigabytes as parsed values.
+inline constexpr std::size_t maxDataNameValues = 1'000'000;
 
 bool isDataCampaignName(std::string_view campaignName);
 

@@ -46,6 +46,10 @@ std::string whichOf(const JsonItem& player) {
 
 GameState& newGame(const Campaign& campaign, GameState& into, const GameStartOptions& options) {
   const StartingRooms start = findStartingRooms(campaign, options);
+  // Asking to play as Dorl where Dorl does not start leaves nobody to play: no silent Quib.
+  if (start.startingCharacter == ItemType::dorl && !start.dorl) {
+    throw core::Error("main loop with no starting room");
+  }
   const FlagMap none;
   RoomLoadInputs inputs;
   inputs.pickupsCollected = &none;
@@ -144,9 +148,7 @@ StartingRooms findStartingRooms(const Campaign& campaign, const GameStartOptions
   if (!rooms.quib && !rooms.dorl) {
     throw core::Error("couldn't find either quib or dorl in campaign");
   }
-  // Asking for a character the campaign does not start would leave nobody to play.
-  rooms.startingCharacter =
-      (options.playAsDorl && rooms.dorl) || !rooms.quib ? ItemType::dorl : ItemType::quib;
+  rooms.startingCharacter = options.playAsDorl || !rooms.quib ? ItemType::dorl : ItemType::quib;
   if (options.cheatsEnabled && options.roomId && campaign.rooms.contains(*options.roomId)) {
     rooms.cheatRoomId = options.roomId;
   }

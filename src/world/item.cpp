@@ -41,6 +41,13 @@ bool IdSet::insert(std::string_view id) {
   return true;
 }
 
+void IdSet::appendNew(std::string_view id) {
+  if (frozen_) {
+    throw core::Error("cannot add " + std::string(id) + " to a set that never takes members");
+  }
+  ids_.emplace_back(id);
+}
+
 bool IdSet::erase(std::string_view id) {
   const auto it = std::find(ids_.begin(), ids_.end(), id);
   if (it == ids_.end()) {

@@ -44,6 +44,8 @@ public:
   // Throws when the set is frozen; false if the id was there already.
   bool insert(std::string_view id);
   bool erase(std::string_view id);
+  // For an id the caller knows is not there yet: no search. Throws when the set is frozen.
+  void appendNew(std::string_view id);
   void clear() { ids_.clear(); }
   const_iterator begin() const { return ids_.begin(); }
   const_iterator end() const { return ids_.end(); }

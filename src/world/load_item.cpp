@@ -75,6 +75,33 @@ Item loadPlayer(std::string_view id, std::string_view suffix, const JsonItem& it
   return playable;
 }
 
+// Block counts stretch sizes, so one below zero or between whole blocks would make a box that
+// reaches backwards or a floor that ends mid-block. An emitter's box only marks where it watches
+// for the player and may be a fraction of a block (a teleporter's help is a tenth high).
+void checkTimes(const JsonItem& item) {
+  if (!item.config.is_object()) {
+    return;
+  }
+  const auto times = item.config.find("times");
+  if (times == item.config.end() || !times->is_object()) {
+    return; // reading the config reports what is wrong with it
+  }
+  const bool whole = item.type != "emitter";
+  for (const char* axis : {"x", "y", "z"}) {
+    const auto v = times->find(axis);
+    if (v == times->end() || !v->is_number()) {
+      continue;
+    }
+    const double n = v->get<double>();
+    if (!std::isfinite(n) || n < 0 || (whole && n != std::trunc(n))) {
+      throw core::Error(std::string("times.") + axis +
+                        (whole ? " must be a whole number of blocks, not "
+                               : " must be a number of blocks from 0 up, not ") +
+                        describeJson(*v));
+    }
+  }
+}
+
 // Built in place at the end of `out`, sparing a move of the whole item; taken back on failure.
 void buildItem(std::string_view id, std::string_view suffix, ItemType type,
                const JsonItem& jsonItem, ItemConfig config, std::vector<Item>& out) {
@@ -174,6 +201,11 @@ void loadItemFromJson(std::string_view id, const JsonItem& item, const ItemLoadC
                       std::vector<Item>& out, std::string_view idSuffix) {
   if (isMarked(context.pickupsCollected, id) || isReadManualScroll(item, context)) {
     return;
+  }
+  try {
+    checkTimes(item);
+  } catch (const std::exception&) {
+    failWithItem(item);
   }
   std::optional<ItemType> type = itemTypeFromName(item.type);
   if (type == ItemType::door || type == ItemType::wall || type == ItemType::floor) {

@@ -166,9 +166,33 @@ class JsonTextReader : public nlohmann::detail::json_sax_dom_parser<json> {
   using Base = nlohmann::detail::json_sax_dom_parser<json>;
 
 public:
-  JsonTextReader(json& value, std::string_view what, MemberOrder* order)
-      : Base(value), what_(what), order_(order) {}
+  JsonTextReader(json& value, std::string_view what, MemberOrder* order, std::size_t maxValues)
+      : Base(value), what_(what), order_(order), valuesLeft_(maxValues), maxValues_(maxValues) {}
 
+  bool null() {
+    count();
+    return Base::null();
+  }
+  bool boolean(bool v) {
+    count();
+    return Base::boolean(v);
+  }
+  bool number_integer(json::number_integer_t v) {
+    count();
+    return Base::number_integer(v);
+  }
+  bool number_unsigned(json::number_unsigned_t v) {
+    count();
+    return Base::number_unsigned(v);
+  }
+  bool number_float(json::number_float_t v, const std::string& text) {
+    count();
+    return Base::number_float(v, text);
+  }
+  bool string(std::string& v) {
+    count();
+    return Base::string(v);
+  }
   bool start_object(std::size_t size) {
     open(true);
     return Base::start_object(size);
@@ -198,7 +222,17 @@ private:
     std::string key; // the member being read, for objects
   };
 
+  // Every value costs a node far larger than its text ("{}," is three bytes), so the count,
+  // not the length, is what bounds the memory a document takes.
+  void count() {
+    if (valuesLeft_ == 0) {
+      throw core::Error(std::string(what_) + " holds more than " + std::to_string(maxValues_) +
+                        " values");
+    }
+    --valuesLeft_;
+  }
   void open(bool isObject) {
+    count();
     if (containers_.size() >= maxJsonDepth) {
       throw core::Error(std::string(what_) + " nests deeper than " + std::to_string(maxJsonDepth) +
                         " levels");
@@ -228,6 +262,8 @@ private:
 
   std::string_view what_;
   MemberOrder* order_;
+  std::size_t valuesLeft_;
+  std::size_t maxValues_;
   std::vector<Container> containers_;
 };
 
@@ -265,9 +301,10 @@ std::string describeJson(const json& value) {
   return text;
 }
 
-json parseJsonText(std::string_view text, std::string_view what, MemberOrder* order) {
+json parseJsonText(std::string_view text, std::string_view what, MemberOrder* order,
+                   std::size_t maxValues) {
   json value;
-  JsonTextReader reader(value, what, order);
+  JsonTextReader reader(value, what, order, maxValues);
   try {
     json::sax_parse(text, &reader);
   } catch (const core::Error&) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -103,9 +104,10 @@ struct MemberOrder {
 };
 
 // Parses untrusted JSON text. Nesting deeper than maxJsonDepth fails, since copying or
-// printing deep values recurses. Fails with "<what> is not valid JSON" and the parser's
-// message as cause.
+// printing deep values recurses, and so does a text of more than maxValues values. Fails with
+// "<what> is not valid JSON" and the parser's message as cause.
 nlohmann::json parseJsonText(std::string_view text, std::string_view what,
-                             MemberOrder* order = nullptr);
+                             MemberOrder* order = nullptr,
+                             std::size_t maxValues = std::numeric_limits<std::size_t>::max());
 
 } // namespace vrw::world

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 namespace vrw::world {
 
@@ -218,10 +220,66 @@ std::optional<Item> roomEntryTune(const RoomJson& room, const RoomLoadInputs& in
   return tune;
 }
 
-Item outOfBoundsCatcher() {
-  return hiddenItem("outOfBounds", ItemType::outOfBounds, NoConfig{},
-                    {-64, -64, -120, 224, 224, 12});
+Item outOfBoundsCatcher(const RoomStructure& structure) {
+  const auto& floors = structure.floors();
+  if (floors.empty()) {
+    return hiddenItem("outOfBounds", ItemType::outOfBounds, NoConfig{},
+                      {-64, -64, -120, 224, 224, 12});
+  }
+  Box area = floorGeometry(floors.front(), structure).naturalFootprint;
+  double highest = area.z + area.zd;
+  for (const StructureItem& floor : floors) {
+    const Box f = floorGeometry(floor, structure).naturalFootprint;
+    const double x1 = std::max(area.x + area.xd, f.x + f.xd);
+    const double y1 = std::max(area.y + area.yd, f.y + f.yd);
+    area.x = std::min(area.x, f.x);
+    area.y = std::min(area.y, f.y);
+    area.z = std::min(area.z, f.z);
+    area.xd = x1 - area.x;
+    area.yd = y1 - area.y;
+    highest = std::max(highest, f.z + f.zd);
+  }
+  // Quib steers about as fast as he falls: whatever drops through a floor from the highest
+  // one must meet the slab before it can steer past its edge.
+  const double top = std::min(-108.0, area.z - 72);
+  const double margin = std::ceil((highest - top) * 1.25) + 16;
+  return hiddenItem(
+      "outOfBounds", ItemType::outOfBounds, NoConfig{},
+      {area.x - margin, area.y - margin, top - 12, area.xd + 2 * margin, area.yd + 2 * margin, 12});
 }
+
+namespace {
+
+void checkItemCount(const std::string& roomId, std::size_t count) {
+  if (count > maxRoomItems) {
+    throw core::Error("room " + roomId + " holds " + std::to_string(count) +
+                      " items, more than the " + std::to_string(maxRoomItems) + " a room may hold");
+  }
+}
+
+// The grid covers every item, so a room reaching far costs cells all the way.
+void checkExtent(const Room& room) {
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  bool any = false;
+  for (const Item& item : room.items) {
+    const Box& b = item.state.box;
+    minX = any ? std::min(minX, b.x) : b.x;
+    maxX = any ? std::max(maxX, b.x + b.xd) : b.x + b.xd;
+    minY = any ? std::min(minY, b.y) : b.y;
+    maxY = any ? std::max(maxY, b.y + b.yd) : b.y + b.yd;
+    any = true;
+  }
+  for (const auto& [axis, span] : {std::pair{"x", maxX - minX}, std::pair{"y", maxY - minY}}) {
+    const double blocks = span / blockSize.x;
+    if (!(blocks <= maxRoomExtent)) {
+      throw core::Error("room " + room.id + " spans " + formatNumber(blocks) + " blocks along " +
+                        axis + ", more than the " + formatNumber(maxRoomExtent) +
+                        " a room may span");
+    }
+  }
+}
+
+} // namespace
 
 bool isStandingOn(const Item& item, const Item& candidate, double tolerance) {
   if (&candidate == &item || item.state.vels.gravity.z > 0) {
@@ -266,6 +324,94 @@ Item* findSupport(const Room& room, const Item& item, std::vector<Item*>& scratc
   return best;
 }
 
+namespace {
+
+// Initial standing asks of every free item what lies just under it. The tops of the indexed
+// items are kept per cell in height order, so that only those at the item's bottom are looked
+// at: thousands of items on one spot then cost what as many apart cost, where a neighbourhood
+// query would hand each of them all the others.
+class TopsByCell {
+public:
+  explicit TopsByCell(Room& room) {
+    const SpatialIndex& index = spatialIndexOf(room);
+    for (Item& item : room.items) {
+      if (!index.containsItem(item)) {
+        continue;
+      }
+      const Box& b = item.state.box;
+      const CellRange cells = cellRangeOfBox(b, item.id);
+      for (int cx = cells.minX; cx <= cells.maxX; ++cx) {
+        for (int cy = cells.minY; cy <= cells.maxY; ++cy) {
+          cells_[cellKey(cx, cy)].push_back({b.z + b.zd, &item});
+        }
+      }
+    }
+    for (auto& [key, tops] : cells_) {
+      std::stable_sort(tops.begin(), tops.end(),
+                       [](const Top& a, const Top& b) { return a.z < b.z; });
+    }
+  }
+
+  // The best support as findSupport chooses it: the order of candidates does not matter to it.
+  Item* supportOf(const Room& room, const Item& item) const {
+    const Box& a = item.state.box;
+    // Wider than what isStandingOn accepts, which then decides.
+    const double low = a.z - 0.01;
+    const double high = a.z + 0.01;
+    Item* best = nullptr;
+    int bestPriority = 0;
+    double bestArea = 0;
+    const CellRange cells = cellRangeOfBox(a, item.id);
+    for (int cx = cells.minX; cx <= cells.maxX; ++cx) {
+      for (int cy = cells.minY; cy <= cells.maxY; ++cy) {
+        const auto cell = cells_.find(cellKey(cx, cy));
+        if (cell == cells_.end()) {
+          continue;
+        }
+        const auto& tops = cell->second;
+        auto it = std::lower_bound(tops.begin(), tops.end(), low,
+                                   [](const Top& t, double z) { return t.z < z; });
+        for (; it != tops.end() && it->z <= high; ++it) {
+          Item* candidate = it->item;
+          if (!isStandingOn(item, *candidate)) {
+            continue;
+          }
+          const int priority = typePriority(candidate->type);
+          const double area = footprintOverlapArea(a, candidate->state.box);
+          const bool better = !best || priority < bestPriority ||
+                              (priority == bestPriority &&
+                               (area > bestArea || (area == bestArea &&
+                                                    room.items.insertedBefore(*candidate, *best))));
+          if (better) {
+            best = candidate;
+            bestPriority = priority;
+            bestArea = area;
+          }
+        }
+      }
+    }
+    return best;
+  }
+
+private:
+  struct Top {
+    double z;
+    Item* item;
+  };
+  std::unordered_map<CellKey, std::vector<Top>> cells_;
+};
+
+// Each free item stands once, on a fresh room: its id cannot be among its support's standers.
+void standOnAtLoad(Item& above, Item& below) {
+  if (below.state.stoodOnBy.frozen()) {
+    standOn(above, below); // fails, naming both
+  }
+  above.state.standingOnItemId = below.id;
+  below.state.stoodOnBy.appendNew(above.id);
+}
+
+} // namespace
+
 Item* findSupport(const Room& room, const Item& item) {
   std::vector<Item*> scratch;
   return findSupport(room, item, scratch);
@@ -281,6 +427,7 @@ Room loadRoom(std::shared_ptr<const RoomJson> shared, const RoomLoadInputs& inpu
   }
   const RoomJson& roomJson = *shared;
   try {
+    checkItemCount(roomJson.id, roomJson.items.size());
     const RoomStructure structure(roomJson);
     ItemLoadContext context;
     context.room = &roomJson;
@@ -317,21 +464,25 @@ Room loadRoom(std::shared_ptr<const RoomJson> shared, const RoomLoadInputs& inpu
       }
       loadItemFromJson(id, jsonItem, context, batch);
       flush();
+      checkItemCount(room.id, room.items.size());
     }
+    checkExtent(room);
     appendCornerBlockers(structure, batch);
     if (auto tune = roomEntryTune(roomJson, inputs)) {
       batch.push_back(std::move(*tune));
     }
-    batch.push_back(outOfBoundsCatcher());
+    batch.push_back(outOfBoundsCatcher(structure));
     flush();
-    room.roomJson = std::move(shared);
+    // Shared, not handed over: should anything below fail, the room dies before the catch
+    // reads the room's id.
+    room.roomJson = shared;
     buildSpatialIndex(room);
 
-    std::vector<Item*> scratch;
+    const TopsByCell tops(room);
     for (Item& item : room.items) {
       if (isFreeItem(item)) {
-        if (Item* support = findSupport(room, item, scratch)) {
-          standOn(item, *support);
+        if (Item* support = tops.supportOf(room, item)) {
+          standOnAtLoad(item, *support);
         }
       }
     }

@@ -61,7 +61,14 @@ void appendSubRoomExits(const RoomJson& room, const RoomStructure& structure,
 void appendCornerBlockers(const RoomStructure& structure, std::vector<Item>& out);
 // The jingle due on entering the room, if any.
 std::optional<Item> roomEntryTune(const RoomJson& room, const RoomLoadInputs& inputs);
-Item outOfBoundsCatcher();
+// Under the floors with a margin that nothing falling through them can steer past (a fixed
+// slab when the room has no floors).
+Item outOfBoundsCatcher(const RoomStructure& structure);
+
+// Bounds on one room, so that a small hostile campaign cannot build a grid of gigabytes: the
+// built-in rooms span at most 16 blocks and hold a few hundred items.
+inline constexpr double maxRoomExtent = 64; // blocks along x and along y
+inline constexpr std::size_t maxRoomItems = 16384;
 
 // Whether the planet tunes and fanfare of the game's own sound set include this id.
 bool isBuiltInTune(std::string_view soundId);

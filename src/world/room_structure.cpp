@@ -370,7 +370,10 @@ std::vector<SubRoomExit> subRoomExits(const RoomJson& room, const RoomStructure&
   if (!subRooms->is_object()) {
     failMeta(room, "must be an object");
   }
-  for (const auto& [name, part] : subRooms->items()) {
+  // Named, not bound: the lambda below reads the part, and clang 14 cannot capture a binding.
+  for (const auto& entry : subRooms->items()) {
+    const std::string& name = entry.key();
+    const nlohmann::json& part = entry.value();
     const std::string where = "part " + name;
     if (!part.is_object()) {
       failMeta(room, where + " must be an object");

@@ -471,7 +471,10 @@ template <class F> void forEachSavedRoom(const GameState& gameState, F&& f) {
 
 void appendSavedGameStateText(std::string& out, const GameState& gameState,
                               const std::optional<PickupBeingTaken>& pickup) {
-  const auto [takerRoom, pickupBox] = pickupTaken(gameState, pickup);
+  // Named, not bound: the lambda below reads them, and clang 14 cannot capture a binding.
+  const auto taken = pickupTaken(gameState, pickup);
+  const Room* const takerRoom = taken.first;
+  const Box& pickupBox = taken.second;
 
   out += "{\"targetCameraAngle\":{\"x\":";
   appendJsonNumber(out, gameState.targetCameraAngle.x);
@@ -540,7 +543,10 @@ void appendSavedGameStateText(std::string& out, const GameState& gameState,
 
 json savedGameStateToJson(const GameState& gameState,
                           const std::optional<PickupBeingTaken>& pickup) {
-  const auto [takerRoom, pickupBox] = pickupTaken(gameState, pickup);
+  // Named, not bound: the lambda below reads them, and clang 14 cannot capture a binding.
+  const auto taken = pickupTaken(gameState, pickup);
+  const Room* const takerRoom = taken.first;
+  const Box& pickupBox = taken.second;
   json rooms = json::object();
   forEachSavedRoom(gameState, [&](CharacterName c, const Room& room, auto sharedWith) {
     json& slot = rooms[nameOf(c)];

@@ -124,32 +124,47 @@ TEST(Lift, ALiftWithEqualEndsSittingThereNeverMoves) {
 }
 
 TEST(Lift, AnItemRidesItUpAndFollowsItDown) {
-  TestWorld w(false);
-  w.addQuibAside();
-  Item& lift = w.add(testing::lift("lift", cube(0, 0, 0), 0, 4));
-  Item& box =
-      w.add(makeItem("box", ItemType::portableBlock, cube(0, 0, 12), world::StyleConfig{"cube"}));
-  w.settle();
-  // On the way down the lift brakes from its curve speed at once, so the box drops behind for
-  // a moment and then catches up and lands on it again.
-  double widestGap = 0;
-  bool landedAgain = false;
-  for (int i = 0; i < 1000; ++i) {
-    w.step(5);
-    const double top = lift.state.box.z + lift.state.box.zd;
-    const double gap = box.state.box.z - top;
-    ASSERT_GE(gap, -1e-9) << "step " << i;
-    if (lift.state.vels.lift.z > 0) {
-      ASSERT_NEAR(gap, 0, 1e-9) << "step " << i;
-      ASSERT_EQ(box.state.standingOnItemId, "lift");
+  // Quib and the joined pair fall more slowly than the lift sinks: riding it, they must keep up
+  // all the same.
+  for (ItemType rider :
+       {ItemType::portableBlock, ItemType::quib, ItemType::quibdorl, ItemType::dorl}) {
+    SCOPED_TRACE(world::itemTypeName(rider));
+    TestWorld w(false);
+    Item& lift = w.add(testing::lift("lift", cube(0, 0, 0), 0, 4));
+    Item* ridden = nullptr;
+    if (rider == ItemType::portableBlock) {
+      w.addQuibAside();
+      ridden = &w.add(makeItem("box", rider, cube(0, 0, 12), world::StyleConfig{"cube"}));
     } else {
-      widestGap = std::max(widestGap, gap);
-      landedAgain = landedAgain || (widestGap > 0 && box.state.standingOnItemId == "lift");
+      w.play(rider);
+      ridden = &w.addPlayable(rider, {2, 2, 12});
     }
+    Item& box = *ridden;
+    w.settle();
+    // On the way down the lift brakes from its curve speed at once, so the rider drops behind
+    // for a moment and then catches up and lands on it again.
+    double widestGap = 0;
+    bool landedAgain = false;
+    bool wentDown = false;
+    for (int i = 0; i < 1000; ++i) {
+      w.step(5);
+      const double top = lift.state.box.z + lift.state.box.zd;
+      const double gap = box.state.box.z - top;
+      ASSERT_GE(gap, -1e-9) << "step " << i;
+      if (lift.state.vels.lift.z > 0) {
+        ASSERT_NEAR(gap, 0, 1e-9) << "step " << i;
+        ASSERT_EQ(box.state.standingOnItemId, "lift");
+      } else {
+        wentDown = true;
+        widestGap = std::max(widestGap, gap);
+        landedAgain = landedAgain || (widestGap > 0 && box.state.standingOnItemId == "lift");
+      }
+    }
+    EXPECT_TRUE(wentDown);
+    EXPECT_LT(widestGap, 6);
+    EXPECT_TRUE(landedAgain || widestGap == 0);
+    EXPECT_EQ(box.state.standingOnItemId, "lift");
   }
-  EXPECT_GT(widestGap, 0);
-  EXPECT_LT(widestGap, 12);
-  EXPECT_TRUE(landedAgain);
 }
 
 TEST(MovingFloor, ConveyorSpeedByWhoRidesIt) {

@@ -332,7 +332,9 @@ TEST(RoomStep, ASupportReplacedBetweenStepsIsFoundAfresh) {
   world::standOn(box, lift);
   w.step(5);
   EXPECT_LT(lift.state.vels.lift.z, 0);
-  EXPECT_NEAR(box.state.vels.gravity.z, -0.0002 * 5, 1e-12);
+  // It goes down with the lift at once, rather than starting to fall from rest.
+  EXPECT_NEAR(box.state.vels.gravity.z, lift.state.vels.lift.z, 1e-3);
+  EXPECT_LT(box.state.vels.gravity.z, -0.0002 * 5);
 }
 
 TEST(Standing, RefreshFindsANewSupportWhenTheOldOneIsGoneFromUnderneath) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vrw::mechanics {
 namespace {
 
@@ -70,6 +72,37 @@ TEST(TouchVanish, QuibLandingOnACrumblingBlockTakesItAway) {
       EXPECT_LE(quib.state.vels.gravity.z, 0);
     }
   }
+}
+
+TEST(TouchVanish, LandingOnACrumblingBlockWalksOnceInTheStep) {
+  // Walking while falling onto a block: the landing step must count as it does on a block
+  // that stays, not walk a second time when the block goes.
+  struct Landing {
+    double walkDistance = 0;
+    double gameWalkDistance = 0;
+    double speed = 0;
+  };
+  const auto land = [](bool crumbling) {
+    TouchWorld w;
+    const world::Box box{40, 40, 0, 16, 16, 12};
+    w.add(crumbling ? testing::crumblingBlock("cb", box) : testing::block("cb", box));
+    Item& quib = w.addPlayable(ItemType::quib, {42, 42, 13});
+    const testing::FrameInput walking{.direction = {1, 0, 0}};
+    for (int i = 0; i < 30 && !quib.state.standingOnItemId && w.room.items.contains("cb") &&
+                    quib.state.box.z > 12.0001;
+         ++i) {
+      w.frame(walking);
+    }
+    const auto& q = quib.stateAs<world::QuibState>();
+    return Landing{q.walkDistance, q.gameWalkDistance,
+                   std::hypot(quib.state.vels.walking.x, quib.state.vels.walking.y)};
+  };
+  const Landing kept = land(false);
+  const Landing crumbled = land(true);
+  ASSERT_GT(kept.walkDistance, 0);
+  EXPECT_DOUBLE_EQ(crumbled.walkDistance, kept.walkDistance);
+  EXPECT_DOUBLE_EQ(crumbled.gameWalkDistance, kept.gameWalkDistance);
+  EXPECT_DOUBLE_EQ(crumbled.speed, kept.speed);
 }
 
 TEST(TouchVanish, StandRuleIgnoresASideTouch) {

@@ -19,6 +19,15 @@ using testing::readFixture;
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
 TEST(Base64url, DecodesTheStandardVectorsWithAndWithoutPadding) {
   struct Case {
     const char* text;
@@ -110,12 +119,13 @@ TEST(DataCampaignName, ReportsEveryDecodingFailureWithItsCause) {
     std::string name;
     const char* cause;
   };
-  for (const Case& c :
-       {Case{"data:Zm9v!A", "Base64url text has an invalid character at offset 4"},
-        Case{"data:Zm9vY", "cannot be complete"},
-        Case{"data:" + base64urlEncode(bytesOf("not gzip")), "not gzip data"},
-        Case{named("{\"rooms\": "), "parse error"},
-        Case{named(std::string(100, '[')), "campaign nests deeper than 64 levels"}}) {
+  for (const Case& c : {Case{"data:Zm9v!A", "Base64url text has an invalid character at offset 4"},
+                        Case{"data:Zm9vY", "cannot be complete"},
+                        Case{"data:" + base64urlEncode(bytesOf("not gzip")), "not gzip data"},
+                        Case{named("{\"rooms\": "), "parse error"},
+                        Case{named(std::string(100, '[')), "campaign nests deeper than 64 levels"},
+                        Case{named("[" + repeated("{},", 1'400'000) + "{}]"),
+                             "campaign holds more than 1000000 values"}}) {
     try {
       decodeDataCampaignName(c.name);
       ADD_FAILURE() << "accepted " << c.name;

@@ -100,7 +100,7 @@ TEST(PlainCampaignJson, ReadsAndWritesEveryField) {
   }
   EXPECT_EQ(topKeys, (std::vector<std::string>{"locator", "meta", "rooms", "zExtra"}));
   EXPECT_EQ(out["rooms"].begin().key(), "r9");
-  EXPECT_EQ(out["rooms"]["r10"]["items"]["f"]["position"], (json{{"x", 0}, {"y", 0}, {"z", 0}}));
+  EXPECT_EQ(out["rooms"]["r10"]["items"]["f"]["position"].dump(), R"({"x":0,"y":0,"z":0})");
   EXPECT_EQ(out["rooms"]["r9"]["items"]["s"]["position"].dump(), R"({"x":1.5,"y":2,"z":0.25})");
   // Reading the output back gives the same campaign.
   EXPECT_EQ(campaignToJson(campaignFromJson(json(out))), out);

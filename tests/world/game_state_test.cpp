@@ -1,5 +1,6 @@
 #include "game_state_fixtures.hpp"
 
+#include "core/error.hpp"
 #include "world/item_tables.hpp"
 #include "world/saved_game.hpp"
 
@@ -39,7 +40,7 @@ TEST(StartingRooms, ChooseTheCharacterAndTheCheatRoom) {
        opts(true, false, {}),
        "hall",
        {},
-       ItemType::quib,
+       ItemType::dorl,
        {}},
       {"cheats and a room of the campaign", nullptr, opts(false, true, "yard"), "hall", "hall",
        ItemType::quib, "yard"},
@@ -119,6 +120,20 @@ TEST(NewGame, SeparateStartingRoomsHoldOneCharacterEach) {
   EXPECT_FALSE(game.characterRooms.quib->items.contains("dorl"));
   EXPECT_FALSE(game.characterRooms.dorl->items.contains("quib"));
   EXPECT_EQ(currentRoom(game), game.characterRooms.dorl.get());
+}
+
+TEST(NewGame, PlayingAsDorlWithoutADorlStartFails) {
+  Campaign campaign = savesCampaign();
+  campaign.rooms.at("hall").items.erase("dorl");
+  GameStartOptions options;
+  options.playAsDorl = true;
+  try {
+    createGameState(campaign, nullptr, nullptr, options);
+    FAIL() << "started without Dorl";
+  } catch (const core::Error& e) {
+    EXPECT_STREQ(e.what(), "failed to load game state");
+    EXPECT_EQ(core::errorChain(e).front(), "main loop with no starting room");
+  }
 }
 
 TEST(NewGame, CheatStartMovesTheStartingCharacterByLevelSelect) {

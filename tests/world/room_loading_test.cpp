@@ -12,6 +12,7 @@
 namespace vrw::world {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -420,7 +421,7 @@ TEST(RoomLoading, FixtureRoomInTheOrderOfLoading) {
   EXPECT_THAT(idsOf(room), ElementsAreArray(expected));
   EXPECT_EQ(itemOf(room, "f").configAs<FloorConfig>().doorExpandedSides,
             (std::vector<Xyz>{{0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}));
-  EXPECT_EQ(itemOf(room, "outOfBounds").state.box, (Box{-64, -64, -120, 224, 224, 12}));
+  EXPECT_EQ(itemOf(room, "outOfBounds").state.box, (Box{-151, -151, -120, 430, 430, 12}));
   EXPECT_EQ(itemOf(room, "crate").state.standingOnItemId, "f");
   EXPECT_EQ(room.index->itemCount(), room.items.size());
   EXPECT_EQ(lampsCast, 0);
@@ -458,17 +459,48 @@ TEST(RoomLoading, LampsCastIntoTheFinishedRoom) {
   EXPECT_THAT(cast, ElementsAre("lamp", "lamp2"));
 }
 
+TEST(RoomLoading, AFailureAfterTheRoomTookItsSourceStillNamesTheRoom) {
+  // The room is the source's only owner by then: the message must not read freed memory.
+  RoomJson roomJson =
+      testing::testRoom("jail", {{"f", floorAt(0, 0, 0, 4, 4)},
+                                 {"lamp", {"lamp", {1, 1, 0}, {{"direction", "away"}}}}});
+  roomJson.id = "a room id too long to be kept inside the string itself";
+  RoomLoadInputs inputs;
+  inputs.castLampBeams = [](Room&, Item&) { throw core::Error("the beam went astray"); };
+  try {
+    loadRoom(roomJson, inputs);
+    FAIL() << "loaded";
+  } catch (const core::Error& e) {
+    EXPECT_EQ(std::string(e.what()), "could not load room " + roomJson.id);
+    EXPECT_EQ(core::errorChain(e).front(), "the beam went astray");
+  }
+}
+
 TEST(RoomLoading, FailuresNameTheRoomAndTheItem) {
   struct Case {
     JsonItem item;
     const char* innermost;
+    bool itemNamed = false; // structure errors name the item themselves
   };
   const Case cases[] = {
-      {{"block", {0, 0, 0}, {{"style", "marble"}}}, "unknown block style"},
+      {{"block", {0, 0, 0}, {{"style", "marble"}}}, "unknown block style", true},
       {{"door", {0, 0, 0}, {{"direction", "up"}, {"toRoom", "x"}}},
        "door x has no direction among away, towards, left, right"},
       {{"wall", {0, 0, 0}, {{"tiles", {"bars"}}}},
        "wall x has no direction among away, towards, left, right"},
+      {{"floor", {0, 0, 0}, {{"floorType", "standable"}, {"times", {{"x", -3}, {"y", 4}}}}},
+       "times.x must be a whole number of blocks, not -3",
+       true},
+      {{"block", {0, 0, 0}, {{"style", "organic"}, {"times", {{"z", 1.5}}}}},
+       "times.z must be a whole number of blocks, not 1.5",
+       true},
+      {{"emitter",
+        {0, 0, 0},
+        {{"emits", {{"type", "ball"}, {"config", json::object()}}},
+         {"period", 100},
+         {"times", {{"y", -0.5}}}}},
+       "times.y must be a number of blocks from 0 up, not -0.5",
+       true},
   };
   for (const auto& c : cases) {
     try {
@@ -478,8 +510,111 @@ TEST(RoomLoading, FailuresNameTheRoomAndTheItem) {
       EXPECT_STREQ(e.what(), "could not load room r");
       const auto chain = core::errorChain(e);
       EXPECT_EQ(chain.front(), c.innermost);
+      if (c.itemNamed) {
+        EXPECT_THAT(chain, Contains(HasSubstr("error creating initial state for jsonItem")));
+      }
     }
   }
+}
+
+TEST(OutOfBoundsCatcher, LiesUnderTheFloorsWithRoomToSteerWhileFalling) {
+  struct Case {
+    const char* what;
+    std::map<std::string, JsonItem> items;
+    Box catcher;
+  };
+  const Case cases[] = {
+      {"no floors: the fixed slab", {}, {-64, -64, -120, 224, 224, 12}},
+      // A fall of 108 units to the slab's top, steered at Quib's air speed, drifts 113 units.
+      {"an 8 × 8 room", {{"f", floorAt(0, 0, 0, 8, 8)}}, {-151, -151, -120, 430, 430, 12}},
+      {"a 16-block room of two floors",
+       {{"a", floorAt(0, 0, 0, 16, 8)}, {"b", floorAt(0, 8, 0, 16, 8)}},
+       {-151, -151, -120, 558, 558, 12}},
+      {"a raised floor widens the margin",
+       {{"a", floorAt(0, 0, 0, 4, 4)}, {"b", floorAt(4, 0, 4, 4, 4)}},
+       {-211, -211, -120, 550, 486, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Room room = loadRoom(testing::testRoom("jail", c.items));
+    EXPECT_EQ(itemOf(room, "outOfBounds").state.box, c.catcher);
+  }
+}
+
+TEST(RoomLoading, RefusesRoomsTooLargeToIndex) {
+  std::map<std::string, JsonItem> many;
+  for (int i = 0; i <= 16384; ++i) {
+    many["p" + std::to_string(i)] = {
+        "pickup", {double(i % 64), double(i / 64 % 64), 0}, {{"gives", "extra-life"}}};
+  }
+  std::map<std::string, JsonItem> crumbling;
+  for (int i = 0; i < 5; ++i) {
+    crumbling["c" + std::to_string(i)] = {"block",
+                                          {double(16 * i), 0, 0},
+                                          {{"style", "organic"},
+                                           {"disappearing", {{"on", "stand"}}},
+                                           {"times", {{"x", 16}, {"y", 16}, {"z", 16}}}}};
+  }
+  struct Case {
+    const char* what;
+    std::map<std::string, JsonItem> items;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a floor far wider than any room",
+       {{"f", floorAt(0, 0, 0, 1000, 10)}},
+       "room r spans 1000 blocks along x, more than the 64 a room may span"},
+      {"items spread along y",
+       {{"f", floorAt(0, 0, 0, 4, 4)}, {"far", floorAt(0, 70, 0, 1, 1)}},
+       "room r spans 71 blocks along y, more than the 64 a room may span"},
+      {"too many items", many, "room r holds 16385 items, more than the 16384 a room may hold"},
+      {"crumbling blocks splitting past the bound", crumbling,
+       "room r holds 20480 items, more than the 16384 a room may hold"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      loadRoom(testing::testRoom("jail", c.items));
+      ADD_FAILURE() << "loaded";
+    } catch (const core::Error& e) {
+      EXPECT_STREQ(e.what(), "could not load room r");
+      EXPECT_EQ(core::errorChain(e).front(), c.message);
+    }
+  }
+}
+
+TEST(RoomLoading, StackedItemsStandAsTheSupportQueryFindsThem) {
+  // Piles on one spot, a tower, items across cell borders and a lift beside a floor: loading
+  // must give each free item the support that the query used in play would choose.
+  std::map<std::string, JsonItem> items{{"f", floorAt(0, 0, 0, 8, 8)},
+                                        {"g", floorAt(8, 0, 1, 4, 8)}};
+  for (int i = 0; i < 40; ++i) {
+    items["pile" + std::to_string(i)] = {"portableBlock", {2, 2, 0}, {{"style", "cube"}}};
+    items["spring" + std::to_string(i)] = {"spring", {1.5, 5.5, 0}, json::object()};
+  }
+  for (int z = 0; z < 6; ++z) {
+    items["tower" + std::to_string(z)] = {"portableBlock", {5, 5, double(z)}, {{"style", "cube"}}};
+  }
+  items["border"] = {"portableBlock", {1.5, 1.5, 1}, {{"style", "cube"}}};
+  items["edge"] = {"portableBlock", {7.5, 3, 1}, {{"style", "cube"}}};
+  items["ball"] = {"ball", {9, 2, 1}, json::object()};
+  const Room room = loadRoom(testing::testRoom("jail", items));
+  int standing = 0;
+  for (const Item& item : room.items) {
+    if (!isFreeItem(item)) {
+      continue;
+    }
+    SCOPED_TRACE(item.id);
+    const Item* expected = findSupport(room, item);
+    ASSERT_EQ(item.state.standingOnItemId.has_value(), expected != nullptr);
+    if (expected) {
+      ++standing;
+      EXPECT_EQ(*item.state.standingOnItemId, expected->id);
+      EXPECT_TRUE(expected->state.stoodOnBy.contains(item.id));
+    }
+  }
+  EXPECT_GT(standing, 80);
+  EXPECT_EQ(itemOf(room, "tower3").state.standingOnItemId, "tower2");
 }
 
 } // namespace

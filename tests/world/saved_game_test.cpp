@@ -228,6 +228,8 @@ TEST(OlderSave, UpgradesToTheGameItWas) {
   GameState now = createGameState(savesCampaign(), nullptr);
   now.characterRooms.quib->items.at("b1").hintShadowDirections =
       std::vector<Xyz>{directionVector(Direction::towards), directionVector(Direction::left)};
+  // and the fixed slab that caught what fell out of rooms then, which a saved room keeps
+  now.characterRooms.quib->items.at("outOfBounds").state.box = {-64, -64, -120, 224, 224, 12};
   const json expected = savedGameStateToJson(now);
   const json actual = savedGameStateToJson(back);
   for (const char* c : {"quib", "dorl"}) {
