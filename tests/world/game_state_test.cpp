@@ -128,7 +128,7 @@ TEST(NewGame, PlayingAsDorlWithoutADorlStartFails) {
   GameStartOptions options;
   options.playAsDorl = true;
   try {
-    createGameState(campaign, nullptr, nullptr, options);
+    createGameState(campaign, nullptr, options);
     FAIL() << "started without Dorl";
   } catch (const core::Error& e) {
     EXPECT_STREQ(e.what(), "failed to load game state");
