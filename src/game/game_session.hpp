@@ -88,6 +88,11 @@ public:
 
   // Where the platform's input events go.
   state::PlatformInputSink& platformInput() { return tracker_; }
+  // What the last frame played: its speed coefficient and game time.
+  const mechanics::FrameOutcome& lastFrame() const { return lastFrame_; }
+  // The input snapshot the last frame was played with (what a replay records), if any.
+  const state::InputSnapshot* lastSnapshot() const { return tracker_.newestSnapshot(); }
+  const state::InputStateTracker& input() const { return tracker_; }
   // The camera turn's parts of a frame (the game's own camera unless changed).
   void setFrameHooks(const mechanics::FrameHooks& hooks) { hooks_ = hooks; }
 
@@ -121,6 +126,11 @@ public:
   const world::Room* currentRoom() const { return world::currentRoom(gameState_); }
   const state::ProgressRecord& progress() const { return host_.progress(); }
   const state::StartParameters& start() const { return start_; }
+  // The progress record's truth at a dotted path ("planetsLiberated.safari").
+  bool progressFlag(std::string_view path) const { return host_.progressFlag(path); }
+  const state::UserSettings& userSettings() const {
+    return store_->state().userSettings->userSettings;
+  }
   state::Store& store() { return *store_; }
   int framesRun() const { return frames_; }
   // Whether the game has ended (every character out of lives or free).
@@ -141,6 +151,7 @@ private:
   state::InputStateTracker tracker_;
   mechanics::Physics physics_;
   mechanics::FrameHooks hooks_ = mechanics::cameraFrameHooks();
+  mechanics::FrameOutcome lastFrame_;
   world::GameState gameState_;
   std::shared_ptr<const state::UserSettingsSlice> appliedSettings_;
   double gameSpeed_ = mechanics::defaultGameSpeed;

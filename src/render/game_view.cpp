@@ -141,6 +141,7 @@ void GameView::tick(const world::GameState& gameState, const ViewFrame& frame) {
     context_.upscale = frame.upscale;
     context_.onScreenControls = frame.onScreenControls;
     context_.userSettingFlag = frame.userSettingFlag;
+    context_.progressFlag = frame.progressFlag;
     rebuildRoomRenderer(room, frame);
   } else {
     layOut(frame);

@@ -47,6 +47,8 @@ struct ViewFrame {
   world::Xy keyboardLook;
   world::Xy touchLook;
   std::function<std::optional<bool>(std::string_view path)> userSettingFlag;
+  // The progress record's truth at a dotted path (teleporters switched on by play).
+  std::function<bool(std::string_view path)> progressFlag;
   // Null unless the FPS display is on.
   FrameTimingRecord* timing = nullptr;
 };

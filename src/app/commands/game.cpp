@@ -5,11 +5,12 @@
 #include "core/log.hpp"
 #include "game/game_session.hpp"
 #include "gfx/renderer.hpp"
-#include "gfx/test_scene.hpp"
-#include "gfx/ticker.hpp"
 #include "host/host.hpp"
 #include "host/resource_table.hpp"
 #include "image/png.hpp"
+#include "render/game_view.hpp"
+#include "sim/replay.hpp"
+#include "sim/state_hash.hpp"
 #include "state/start_parameters.hpp"
 #include "state/user_settings.hpp"
 #include "storage/data_dir.hpp"
@@ -17,12 +18,15 @@
 #include "storage/persistence.hpp"
 #include "world/campaign_codec.hpp"
 #include "world/item_types.hpp"
+#include "world/saved_game.hpp"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +39,9 @@ constexpr std::string_view builtinCampaignPath = "/assets/campaign.json";
 
 struct GameRun {
   state::StartParameters start;
-  std::optional<double> maxFps; // the window's own option
+  // The window's own options.
+  std::optional<double> maxFps;
+  std::optional<std::string> record;
 };
 
 // The game's options are the start parameters; --max-fps paces the window.
@@ -43,6 +49,13 @@ GameRun parseGameRun(Args args) {
   GameRun run;
   std::vector<std::string_view> rest;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--record") {
+      if (i + 1 >= args.size()) {
+        throw core::Error("option --record needs a value");
+      }
+      run.record = std::string(args[++i]);
+      continue;
+    }
     if (args[i] != "--max-fps") {
       rest.push_back(args[i]);
       continue;
@@ -87,17 +100,80 @@ world::Campaign builtinCampaign() {
   return campaign;
 }
 
-// Until rooms are drawn, the window runs the game session and shows the renderer's test scene.
-class SessionWindow : public host::HostClient, public host::InputSink {
+// Records the live session in the replay form the simulator reads, so a session seen in the
+// window can be played again headless to the same state.
+class LiveRecorder {
 public:
-  SessionWindow(game::GameSession& session, std::filesystem::path dataDir)
-      : session_(session), dataDir_(std::move(dataDir)) {}
+  LiveRecorder(const std::string& path, const game::GameSession& session) : out_(path) {
+    if (!out_) {
+      throw core::Error("could not write the recording " + path);
+    }
+    sim::ReplayHeader header;
+    header.campaign = session.campaign().locator.value_or(world::CampaignLocator{});
+    const world::Room* room = session.currentRoom();
+    header.roomId = room ? room->id : std::string();
+    header.character = session.gameState().currentCharacterName;
+    header.settings = session.userSettings();
+    // The state play starts from, however it was reached (a new game, a save, a cheat start).
+    header.startingSave = std::make_shared<const nlohmann::json>(savedGameOf(session));
+    recorder_.emplace(out_, header);
+  }
+
+  void frame(const game::GameSession& session, double elapsedMs) {
+    const state::InputSnapshot* snapshot = session.lastSnapshot();
+    sim::ReplayFrame record;
+    record.elapsedMs = elapsedMs;
+    record.input = snapshot ? *snapshot : state::InputSnapshot{};
+    if (++frames_ % sim::replayCheckpointFrames == 0) {
+      record.stateHash = sim::hashToHex(sim::fnv1a64(savedGameOf(session).dump()));
+    }
+    recorder_->frame(frames_, record);
+  }
+
+  void finish(const game::GameSession& session) {
+    // The last state too, so a replay says whether it ended where the window did.
+    core::logInfo("recorded " + std::to_string(frames_) + " frames, state hash " +
+                  sim::hashToHex(sim::fnv1a64(savedGameOf(session).dump())));
+    out_.flush();
+  }
+
+private:
+  static nlohmann::json savedGameOf(const game::GameSession& session) {
+    return world::buildSave(session.gameState(), state::progressToJson(session.progress()), 0);
+  }
+
+  std::ofstream out_;
+  std::optional<sim::ReplayRecorder> recorder_;
+  int frames_ = 0;
+};
+
+render::SpriteOption spriteOptionOf(const state::SpriteOption& o) {
+  return {std::string(state::toName(o.name)), o.uncolourised};
+}
+
+// The game in its window: the session plays, the view draws the current room.
+class GameWindow : public host::HostClient, public host::InputSink {
+public:
+  GameWindow(game::GameSession& session, std::filesystem::path dataDir,
+             std::optional<std::string> recordPath)
+      : session_(session), dataDir_(std::move(dataDir)) {
+    if (recordPath) {
+      recorder_.emplace(*recordPath, session_);
+    }
+  }
 
   void start(host::Host& host) override {
     renderer_ = std::make_unique<gfx::Renderer>();
-    scene_ = std::make_unique<gfx::TestScene>();
+    view_ = std::make_unique<render::GameView>(
+        session_.campaign(),
+        [](const std::string& source) {
+          return render::FetchedImage{host::ResourceTable::embedded().read(source), "image/webp"};
+        },
+        renderer_.get());
     root_ = std::make_shared<gfx::Container>();
-    root_->addChild(scene_->stagePointer());
+    root_->addChild(view_->stage());
+    restoredListener_ = renderer_->addContextListener(gfx::ContextEvent::restored,
+                                                      [this] { view_->contextRestored(); });
     host::registerFullscreenShortcuts(host);
     host.shortcuts().registerShortcuts({"F12"}, [this](const std::string&) { shot_ = true; });
     host.shortcuts().registerShortcuts({"F9"}, [this](const std::string&) { toggleShowFps(); });
@@ -112,8 +188,6 @@ public:
                                          [this](const std::string&) { loseContext_ = true; });
     }
     host.setInputSink(this);
-    ticker_.add([this](const gfx::TickInfo& t) { scene_->animate(t.deltaMs); });
-    ticker_.start();
   }
 
   void onInput(const host::InputEvent& event) override {
@@ -126,9 +200,117 @@ public:
   void frame(host::Host& host, double nowMs) override {
     const double elapsed = lastFrameMs_ ? nowMs - *lastFrameMs_ : 0;
     lastFrameMs_ = nowMs;
-    session_.frame(nowMs, elapsed);
+    try {
+      session_.frame(nowMs, elapsed);
+      if (recorder_) {
+        recorder_->frame(session_, elapsed);
+      }
+    } catch (...) {
+      // Until the error dialog exists the failure goes to the log and play carries on.
+      core::logError(core::formatErrorChain(std::current_exception()));
+    }
+    if (!firstFrameLogged_ && session_.currentRoom()) {
+      firstFrameLogged_ = true;
+      core::logInfo("first-gameplay " + std::to_string(static_cast<long>(nowMs)) + " ms");
+    }
 
     host::Window& window = host.window();
+    handleContextLoss(window, nowMs);
+    renderer_->resize(window.width(), window.height(), window.pixelWidth(), window.pixelHeight());
+    if (renderer_->contextLost()) {
+      return;
+    }
+    try {
+      view_->tick(session_.gameState(), viewFrame(window));
+    } catch (...) {
+      core::logError(core::formatErrorChain(std::current_exception()));
+    }
+    renderer_->render(*root_);
+    if (shot_) {
+      shot_ = false;
+      saveScreenshot();
+    }
+  }
+
+  void stop(host::Host& host) override {
+    saveAndFlush(); // closing the window waits for the disk
+    if (recorder_) {
+      recorder_->finish(session_);
+    }
+    host.setInputSink(nullptr);
+    host::unregisterFullscreenShortcuts(host);
+    host.shortcuts().unregisterShortcuts({"F12", "F9", "Escape"});
+    if (session_.start().cheats) {
+      host.shortcuts().unregisterShortcuts({"Ctrl+F9"});
+    }
+    renderer_->removeContextListener(restoredListener_);
+    root_.reset();
+    view_.reset();
+    renderer_.reset();
+  }
+
+private:
+  // The picture for this window: whole game pixels of the chosen resolution, stretched to fill
+  // the window and centred; recomputed whenever the window's size changes.
+  render::ViewFrame viewFrame(const host::Window& window) {
+    state::Store& store = session_.store();
+    const std::string& device = session_.start().deviceType();
+    const state::UserSettings& settings = store.state().userSettings->userSettings;
+    const state::EffectiveSettings e = state::effectiveSettings(settings, device);
+    state::UpscaleRequest request = store.state().upscale->request;
+    request.renderAreaSize = {static_cast<double>(window.width()),
+                              static_cast<double>(window.height())};
+    request.devicePixelRatio =
+        window.width() > 0 ? static_cast<double>(window.pixelWidth()) / window.width() : 1;
+    request.deviceType = device;
+    request.emulatedResolutionName = e.emulatedResolution;
+    request.maximumCanvasUpscale = state::maximumEngineUpscale(e.crtFilter);
+    if (!(request == store.state().upscale->request)) {
+      store.dispatch(state::upscaleToWindow(request));
+    }
+    const state::Upscale& upscale = store.state().upscale->upscale;
+    root_->scale = {upscale.cssUpscale, upscale.cssUpscale};
+    const double total = upscale.total();
+    root_->position = {
+        std::floor((window.width() - upscale.gameEngineScreenSize.x * total) / 2),
+        std::floor((window.height() - upscale.gameEngineScreenSize.y * total) / 2)};
+
+    render::ViewFrame f;
+    const mechanics::FrameOutcome& played = session_.lastFrame();
+    f.screenSize = {upscale.gameEngineScreenSize.x, upscale.gameEngineScreenSize.y};
+    f.deltaMS = played.frameMs;
+    f.speedCoefficient = played.speedCoefficient;
+    f.paused = played.paused;
+    f.spriteOption = spriteOptionOf(e.sprites);
+    if (const std::string* own = state::spritesheetOverride(*store.state().spritesheetOverride,
+                                                            f.spriteOption.name)) {
+      f.spriteOverrideDataUrl = *own;
+    }
+    f.displaySettings.crtFilter = e.crtFilter;
+    f.displaySettings.showShadowMasks = e.showShadowMasks;
+    f.displaySettings.showRoomScrollBounds = e.showRoomScrollBounds;
+    f.soundSettings.mute = e.mute;
+    f.upscale = upscale.gameEngineUpscale;
+    f.rotate90 = upscale.rotate90;
+    f.onScreenControls = e.onScreenControls;
+    f.keyboardLook = session_.input().lookVector();
+    f.userSettingFlag = [this](std::string_view path) -> std::optional<bool> {
+      try {
+        const nlohmann::json v = state::effectiveSettingValue(
+            session_.store().state().userSettings->userSettings, path,
+            session_.start().deviceType());
+        return v.is_boolean() ? std::optional<bool>(v.get<bool>()) : std::nullopt;
+      } catch (...) {
+        return std::nullopt;
+      }
+    };
+    f.progressFlag = [this](std::string_view path) {
+      return session_.progressFlag(path);
+    };
+    return f;
+  }
+
+  void handleContextLoss(host::Window& window, double nowMs) {
     if (loseContext_) {
       loseContext_ = false;
       core::logInfo("losing the graphics context");
@@ -141,34 +323,8 @@ public:
       renderer_->restoreContext();
       core::logInfo("graphics context restored");
     }
-    renderer_->resize(window.width(), window.height(), window.pixelWidth(), window.pixelHeight());
-    fitScene(window.width(), window.height());
-    ticker_.tick(nowMs);
-    if (renderer_->contextLost()) {
-      return;
-    }
-    scene_->prepare(*renderer_);
-    renderer_->render(*root_);
-    if (shot_) {
-      shot_ = false;
-      saveScreenshot();
-    }
   }
 
-  void stop(host::Host& host) override {
-    saveAndFlush(); // closing the window waits for the disk
-    host.setInputSink(nullptr);
-    host::unregisterFullscreenShortcuts(host);
-    host.shortcuts().unregisterShortcuts({"F12", "F9", "Escape"});
-    if (session_.start().cheats) {
-      host.shortcuts().unregisterShortcuts({"Ctrl+F9"});
-    }
-    root_.reset();
-    scene_.reset();
-    renderer_.reset();
-  }
-
-private:
   void saveAndFlush() {
     try {
       session_.save();
@@ -187,17 +343,6 @@ private:
     core::logInfo(on ? "showing the frame rate" : "hiding the frame rate");
   }
 
-  // Whole-number upscaling keeps the pixel art crisp; smaller windows shrink to fit.
-  void fitScene(int width, int height) {
-    double s = std::min(width / scene_->width(), height / scene_->height());
-    if (s >= 1) {
-      s = std::floor(s);
-    }
-    root_->scale = {s, s};
-    root_->position = {std::floor((width - scene_->width() * s) / 2),
-                       std::floor((height - scene_->height() * s) / 2)};
-  }
-
   void saveScreenshot() {
     try {
       std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -214,11 +359,13 @@ private:
 
   game::GameSession& session_;
   std::filesystem::path dataDir_;
+  std::optional<LiveRecorder> recorder_;
   std::unique_ptr<gfx::Renderer> renderer_;
-  std::unique_ptr<gfx::TestScene> scene_;
+  std::unique_ptr<render::GameView> view_;
   std::shared_ptr<gfx::Container> root_;
-  gfx::Ticker ticker_;
+  int restoredListener_ = 0;
   std::optional<double> lastFrameMs_;
+  bool firstFrameLogged_ = false;
   bool shot_ = false;
   bool loseContext_ = false;
   std::optional<double> restoreAtMs_;
@@ -273,10 +420,12 @@ int runGame(Args args) {
   }
   hostOptions.maxFps = run.maxFps;
   int status = 0;
-  {
+  try {
     host::Host host;
-    SessionWindow window(*session, dataDir);
+    GameWindow window(*session, dataDir, run.record);
     status = host.run(hostOptions, window);
+  } catch (...) {
+    status = reportFailure(std::current_exception());
   }
   session.reset(); // flushes before the storage closes
   return status;
