@@ -147,6 +147,12 @@ private:
   int frames_ = 0;
 };
 
+// When the program started, for the time to the first frame of play.
+std::chrono::steady_clock::time_point processStart() {
+  static const auto start = std::chrono::steady_clock::now();
+  return start;
+}
+
 render::SpriteOption spriteOptionOf(const state::SpriteOption& o) {
   return {std::string(state::toName(o.name)), o.uncolourised};
 }
@@ -211,7 +217,11 @@ public:
     }
     if (!firstFrameLogged_ && session_.currentRoom()) {
       firstFrameLogged_ = true;
-      core::logInfo("first-gameplay " + std::to_string(static_cast<long>(nowMs)) + " ms");
+      const auto sinceStart = std::chrono::steady_clock::now() - processStart();
+      core::logInfo(
+          "first-gameplay " +
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count()) +
+          " ms after start");
     }
 
     host::Window& window = host.window();
@@ -389,6 +399,7 @@ void startPlay(game::GameSession& session) {
 } // namespace
 
 int runGame(Args args) {
+  processStart();
   std::unique_ptr<storage::SqliteStorage> storage;
   std::unique_ptr<game::GameSession> session;
   std::filesystem::path dataDir;
