@@ -137,7 +137,8 @@ void GameSession::frame(double nowMs, double elapsedMs) {
 void GameSession::play(double elapsedMs) {
   tracker_.runSubscriptions();
   const mechanics::MenuState menus = options_.menus ? options_.menus() : mechanics::MenuState::none;
-  lastFrame_ = mechanics::advanceFrame(physics_, gameState_, {elapsedMs, gameSpeed_, menus}, hooks_);
+  lastFrame_ =
+      mechanics::advanceFrame(physics_, gameState_, {elapsedMs, gameSpeed_, menus}, hooks_);
   endGameIfAllLivesLost();
 }
 

@@ -218,10 +218,10 @@ public:
     if (!firstFrameLogged_ && session_.currentRoom()) {
       firstFrameLogged_ = true;
       const auto sinceStart = std::chrono::steady_clock::now() - processStart();
-      core::logInfo(
-          "first-gameplay " +
-          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count()) +
-          " ms after start");
+      core::logInfo("first-gameplay " +
+                    std::to_string(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count()) +
+                    " ms after start");
     }
 
     host::Window& window = host.window();
@@ -281,9 +281,8 @@ private:
     const state::Upscale& upscale = store.state().upscale->upscale;
     root_->scale = {upscale.cssUpscale, upscale.cssUpscale};
     const double total = upscale.total();
-    root_->position = {
-        std::floor((window.width() - upscale.gameEngineScreenSize.x * total) / 2),
-        std::floor((window.height() - upscale.gameEngineScreenSize.y * total) / 2)};
+    root_->position = {std::floor((window.width() - upscale.gameEngineScreenSize.x * total) / 2),
+                       std::floor((window.height() - upscale.gameEngineScreenSize.y * total) / 2)};
 
     render::ViewFrame f;
     const mechanics::FrameOutcome& played = session_.lastFrame();
@@ -292,8 +291,8 @@ private:
     f.speedCoefficient = played.speedCoefficient;
     f.paused = played.paused;
     f.spriteOption = spriteOptionOf(e.sprites);
-    if (const std::string* own = state::spritesheetOverride(*store.state().spritesheetOverride,
-                                                            f.spriteOption.name)) {
+    if (const std::string* own =
+            state::spritesheetOverride(*store.state().spritesheetOverride, f.spriteOption.name)) {
       f.spriteOverrideDataUrl = *own;
     }
     f.displaySettings.crtFilter = e.crtFilter;
@@ -306,17 +305,15 @@ private:
     f.keyboardLook = session_.input().lookVector();
     f.userSettingFlag = [this](std::string_view path) -> std::optional<bool> {
       try {
-        const nlohmann::json v = state::effectiveSettingValue(
-            session_.store().state().userSettings->userSettings, path,
-            session_.start().deviceType());
+        const nlohmann::json v =
+            state::effectiveSettingValue(session_.store().state().userSettings->userSettings, path,
+                                         session_.start().deviceType());
         return v.is_boolean() ? std::optional<bool>(v.get<bool>()) : std::nullopt;
       } catch (...) {
         return std::nullopt;
       }
     };
-    f.progressFlag = [this](std::string_view path) {
-      return session_.progressFlag(path);
-    };
+    f.progressFlag = [this](std::string_view path) { return session_.progressFlag(path); };
     return f;
   }
 

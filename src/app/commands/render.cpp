@@ -11,6 +11,7 @@
 #include "state/upscale.hpp"
 #include "world/campaign_codec.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -150,7 +151,15 @@ int runRender(Args args) {
   sim::SimulationSetup setup;
   setup.locator = campaign.locator.value_or(world::CampaignLocator{
       std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
-  setup.roomId = *o.room;
+  // A room where nobody starts is entered as the cheats' level select enters it.
+  const auto& items = campaign.rooms.at(*o.room).items;
+  const bool hasStart = std::any_of(
+      items.begin(), items.end(), [](const auto& entry) { return entry.second.type == "player"; });
+  if (hasStart) {
+    setup.roomId = *o.room;
+  } else {
+    setup.levelSelect = *o.room;
+  }
   if (o.as) {
     setup.as = world::characterNameOf(*o.as);
   }
