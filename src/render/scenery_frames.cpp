@@ -111,6 +111,13 @@ std::optional<ShadowMaskSpec> playableMask(std::string_view which, const Item& i
   return characterMask(name, facing, falling, item, quarter, hasFrame);
 }
 
+// Teleporters flash while a character stands on them, as they are drawn.
+bool standsOnByCharacter(const Item& item) {
+  return std::any_of(item.state.stoodOnBy.begin(), item.state.stoodOnBy.end(), [](const auto& id) {
+    return id == "quib" || id == "dorl" || id == "quibdorl";
+  });
+}
+
 // Exact comparison with a little slack: boxes from block positions are whole numbers.
 constexpr double thin = 0.0001;
 
@@ -134,6 +141,12 @@ std::string floorTextureId(std::string_view floorType, std::string_view scenery,
 
 Axis runAxisOf(const Xyz& direction) {
   return world::majorAxis(direction) == Axis::x ? Axis::y : Axis::x;
+}
+
+int floorEdgeIndex(const Xyz& sideDirection, const world::CameraAngle& quarter) {
+  // Edge pieces are never mirrored, so the art index's exchange at flipped quarters is undone.
+  const int o = fourWayArtIndex(sideDirection, quarter);
+  return quarterFlipsSprites(quarter) ? (10 - o) % 8 : o;
 }
 
 bool wallHiddenAt(const Xyz& direction, const world::CameraAngle& quarter) {
@@ -338,8 +351,9 @@ bool receivesShadows(const Item& item) {
   return shadowMaskFor(item, {1, 0}, [](std::string_view) { return false; }).has_value();
 }
 
-std::optional<ShadowMaskSpec> shadowMaskFor(const Item& item, const world::CameraAngle& quarter,
-                                            const HasFrame& hasFrame) {
+std::optional<ShadowMaskSpec>
+shadowMaskFor(const Item& item, const world::CameraAngle& quarter, const HasFrame& hasFrame,
+              const std::function<bool(std::string_view)>& progressFlag) {
   switch (item.type) {
   case ItemType::lift: return frameMask("shadowMask.smallBlock", true, &item);
   case ItemType::conveyor: {
@@ -360,11 +374,15 @@ std::optional<ShadowMaskSpec> shadowMaskFor(const Item& item, const world::Camer
   }
   case ItemType::teleporter:
   case ItemType::portableTeleporter: {
-    const auto& config = item.configAs<world::TeleporterConfig>();
+    const world::TeleporterConfig* config = item.stateIf<world::TeleporterState>();
+    if (!config) {
+      config = &item.configAs<world::TeleporterConfig>();
+    }
     const std::string name(world::itemTypeName(item.type));
-    // Store values are not seen from here: a teleporter waiting on one draws inactive.
-    const bool active = !config.activatedOnStoreValue.has_value();
-    const bool flashing = active && !item.state.stoodOnBy.empty();
+    // Without a progress record a teleporter waiting on a store value stays inactive.
+    const bool active = !config->activatedOnStoreValue ||
+                        (progressFlag && progressFlag(*config->activatedOnStoreValue));
+    const bool flashing = active && standsOnByCharacter(item);
     return frameMask(flashing ? "shadowMask." + name + ".flashing"
                      : active ? "shadowMask." + name
                               : "shadowMask.artificial",

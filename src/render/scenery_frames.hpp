@@ -38,6 +38,9 @@ ScreenSpan floorClipSpan(const world::Item& floor, const world::Room& room,
 
 // The axis a wall or door runs along: the one across its direction.
 world::Axis runAxisOf(const world::Xyz& direction);
+// The `floorEdge.d<o>` of a floor side: 4 or 6 for sides facing the viewer (on screen, lower
+// right and lower left), else 0 or 2.
+int floorEdgeIndex(const world::Xyz& sideDirection, const world::CameraAngle& quarter);
 // Walls facing the viewer at the quarter are not drawn.
 bool wallHiddenAt(const world::Xyz& direction, const world::CameraAngle& quarter);
 // `<planet>.wall.<tile>.d<k>`, the dark form in dimmed rooms where it exists.
@@ -86,9 +89,11 @@ struct ShadowMaskSpec {
   bool operator==(const ShadowMaskSpec&) const = default;
 };
 // What a receiver's mask is made of at the quarter; nothing for items that receive no shadows.
-// `hasFrame` settles the character masks' falling frames.
+// `hasFrame` settles the character masks' falling frames; `progressFlag` (the progress record's
+// truth at a dotted path) whether a teleporter waiting on a store value is active.
 std::optional<ShadowMaskSpec>
-shadowMaskFor(const world::Item& item, const world::CameraAngle& quarter, const HasFrame& hasFrame);
+shadowMaskFor(const world::Item& item, const world::CameraAngle& quarter, const HasFrame& hasFrame,
+              const std::function<bool(std::string_view)>& progressFlag = nullptr);
 bool receivesShadows(const world::Item& item);
 
 // Whether every direction the caster hints at, rotated by the quarter, faces the viewer.

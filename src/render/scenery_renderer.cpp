@@ -329,7 +329,7 @@ private:
   void addEdges(gfx::Container& content, const RenderBox& r, double zd, const ScreenSpan& span) {
     auto edges = std::make_shared<gfx::Container>();
     for (const Side& side : sides(r, zd)) {
-      const int o = fourWayArtIndex(side.direction, quarter_);
+      const int o = floorEdgeIndex(side.direction, quarter_);
       if (o != 4 && o != 6) {
         continue;
       }
@@ -366,7 +366,7 @@ private:
     clash_ = std::make_shared<gfx::Graphics>();
     clash_->label = "colourClash " + item_.id;
     for (const Side& side : sides(r, zd)) {
-      const int o = fourWayArtIndex(side.direction, quarter_);
+      const int o = floorEdgeIndex(side.direction, quarter_);
       if (o != 4 && o != 6) {
         continue;
       }

@@ -266,9 +266,10 @@ private:
   }
 
   void updateMask() {
-    const auto spec = shadowMaskFor(item_, quarter_, [this](std::string_view id) {
-      return context_.general->roomTextures->hasFrame(id);
-    });
+    const auto spec = shadowMaskFor(
+        item_, quarter_,
+        [this](std::string_view id) { return context_.general->roomTextures->hasFrame(id); },
+        context_.general->progressFlag);
     const bool debug = context_.general->displaySettings.showShadowMasks && context_.frontLayer;
     if (!spec || (spec->textureId.empty() && spec->animationId.empty())) {
       releaseMask();

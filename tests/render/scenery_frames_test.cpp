@@ -231,6 +231,34 @@ TEST(ShadowMaskTable, EachReceiverGetsItsMask) {
   }
 }
 
+TEST(ShadowMaskTable, TeleportersWaitingOnTheProgressRecordFollowIt) {
+  world::TeleporterConfig waiting;
+  waiting.activatedOnStoreValue = "planetsLiberated.penitentiary";
+  struct Case {
+    const char* what;
+    bool liberated;
+    const char* standing;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"store value not yet true", false, nullptr, "shadowMask.artificial"},
+      {"store value true", true, nullptr, "shadowMask.teleporter"},
+      {"true and a character on it", true, "quib", "shadowMask.teleporter.flashing"},
+      {"a block on it does not flash it", true, "box", "shadowMask.teleporter"},
+      {"false with a character on it", false, "dorl", "shadowMask.artificial"},
+  };
+  for (const auto& c : cases) {
+    Item teleporter = item(ItemType::teleporter, waiting);
+    if (c.standing) {
+      teleporter.state.stoodOnBy.insert(c.standing);
+    }
+    const auto flag = [&](std::string_view path) {
+      return path == "planetsLiberated.penitentiary" && c.liberated;
+    };
+    EXPECT_EQ(shadowMaskFor(teleporter, q0, frames({}), flag), mask(c.expected)) << c.what;
+  }
+}
+
 TEST(WholeShadow, CoveringCastersMustStickOutOnTwoSides) {
   const world::Box receiver{16, 16, 0, 16, 16, 12};
   struct Case {

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace vrw::render {
 namespace {
@@ -67,6 +69,66 @@ TEST(FloorScenery, NoneFloorsDrawNothingAndOthersTileByType) {
   EXPECT_THAT(drawnLabels(scene, "b"), Contains("generic.floor.deadly"));
   EXPECT_THAT(drawnLabels(scene, "c"), ::testing::IsEmpty());
   EXPECT_THAT(drawnLabels(scene, "a"), Contains("floorEdge.d6"));
+}
+
+// The screen x range each floor edge piece covers, by frame.
+std::map<std::string, std::vector<std::pair<double, double>>>
+edgeSpans(SceneryScene& scene, std::string_view id, world::CameraAngle angle) {
+  scene.general.cameraAngle = angle;
+  auto renderer = createSceneryRenderer(scene.contextFor(scene.item(id)));
+  renderer->tick({});
+  std::map<std::string, std::vector<std::pair<double, double>>> spans;
+  std::function<void(const gfx::Container&)> walk = [&](const gfx::Container& node) {
+    const auto* sprite = dynamic_cast<const gfx::Sprite*>(&node);
+    if (sprite && node.label.starts_with("floorEdge.")) {
+      const double left = sprite->position.x - sprite->anchor.x * sprite->texture.width();
+      spans[node.label].push_back({left, left + sprite->texture.width()});
+    }
+    for (const auto& child : node.children()) {
+      walk(*child);
+    }
+  };
+  walk(*renderer->output());
+  return spans;
+}
+
+TEST(FloorScenery, EdgesAreOneUnbrokenStripOnBothFrontSidesAtEveryQuarter) {
+  // 3 by 2 blocks, so the two front sides differ in length at every quarter.
+  SceneryScene scene(roomJson("jail", {{"f", floorAt(0, 0, 3, 2)}}), blankSheet("Tessarel"));
+  const world::Box& box = scene.item("f").state.box;
+  for (const auto& quarter : world::quarterAngles) {
+    const std::string at = std::to_string(quarterIndex(quarter));
+    // The bottom corner of the top face splits the lower-left side from the lower-right one.
+    double bottomX = 0, bottomY = -1e9;
+    for (double a : {0.0, 1.0}) {
+      for (double b : {0.0, 1.0}) {
+        const auto p = projectToScreen({a * box.xd, b * box.yd, box.zd}, quarter);
+        if (p.y > bottomY) {
+          bottomY = p.y;
+          bottomX = p.x;
+        }
+      }
+    }
+    const ScreenSpan whole = footprintScreenSpan({0, 0, 0, box.xd, box.yd, box.zd}, quarter);
+    auto spans = edgeSpans(scene, "f", quarter);
+    ASSERT_EQ(spans.size(), 2u) << "quarter " << at;
+    struct Side {
+      const char* frame;
+      double from, to;
+    };
+    for (const Side& side :
+         {Side{"floorEdge.d6", whole.min, bottomX}, Side{"floorEdge.d4", bottomX, whole.max}}) {
+      auto pieces = spans[side.frame];
+      std::sort(pieces.begin(), pieces.end());
+      ASSERT_FALSE(pieces.empty()) << side.frame << " quarter " << at;
+      EXPECT_NEAR(pieces.front().first, side.from, 1.0) << side.frame << " quarter " << at;
+      EXPECT_NEAR(pieces.back().second, side.to, 1.0) << side.frame << " quarter " << at;
+      for (std::size_t i = 1; i < pieces.size(); ++i) {
+        EXPECT_DOUBLE_EQ(pieces[i].first, pieces[i - 1].second)
+            << side.frame << " gap before piece " << i << " quarter " << at;
+      }
+    }
+  }
 }
 
 TEST(WallScenery, AMoonbaseWallEndingInTheOpenShowsTheDoorTransition) {
