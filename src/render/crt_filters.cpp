@@ -24,7 +24,6 @@ uniform float uScanGap;
 uniform float uMaskWidth;
 uniform float uMaskBrightness;
 uniform float uMaskTransition;
-uniform int uMaskSamples;
 uniform float uBloomRadius;
 uniform float uBloomIntensity;
 uniform float uBloomCutoff;
@@ -95,9 +94,9 @@ vec3 scanlines(vec3 c, float l, vec2 v) {
 vec3 phosphor(vec3 c, vec2 v) {
   float w = uMaskTransition * 0.166666;
   float x = (v.x - uInputClamp.x) / (uInputClamp.z - uInputClamp.x);
-  float n = float(uMaskSamples);
+  float n = float(maskSamples);
   vec3 mask = vec3(0.0);
-  for (int i = 0; i < uMaskSamples; ++i) {
+  for (int i = 0; i < maskSamples; ++i) {
     float xi = x + ((float(i) + 0.5) / n - 0.5) * (uInputClamp.z - uInputClamp.x) / uOutputFrame.z;
     float phi = fract(xi * uOutputFrame.z / uMaskWidth);
     float r = 1.0 - smoothstep(1.0 / 3.0 - w, 1.0 / 3.0 + w, phi);
@@ -207,7 +206,6 @@ void setParameters(gfx::Filter& f, const CrtParameters& p) {
   u["uMaskWidth"] = p.phosphor.pixelWidth;
   u["uMaskBrightness"] = p.phosphor.maskBrightness;
   u["uMaskTransition"] = p.phosphor.transitionWidth;
-  u["uMaskSamples"] = p.phosphor.samples;
   u["uBloomRadius"] = p.bloom.radius;
   u["uBloomIntensity"] = p.bloom.intensity;
   u["uBloomCutoff"] = p.bloom.cutoff;
@@ -228,7 +226,10 @@ Filters makePasses(const std::vector<std::string>& sources, const CrtParameters&
                    const CrtClock& clock) {
   Filters filters;
   for (const auto& s : sources) {
-    auto f = std::make_shared<CrtPass>(s, parameters, clock);
+    // A constant sample count lets the shader compiler unroll the phosphor loop.
+    auto f = std::make_shared<CrtPass>(
+        "const int maskSamples = " + std::to_string(parameters.phosphor.samples) + ";\n" + s,
+        parameters, clock);
     f->refresh();
     filters.push_back(std::move(f));
   }
