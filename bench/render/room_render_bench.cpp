@@ -104,7 +104,7 @@ void roomFrameGpu(benchmark::State& state, bool crt) {
 BENCHMARK_CAPTURE(roomFrameGpu, plain, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(roomFrameGpu, crt, true)->Unit(benchmark::kMillisecond);
 
-// The CRT chain alone over a full 800 × 600 picture: three fused passes against nine.
+// The CRT chain alone over a full 800 × 600 picture: four fused passes against nine.
 void crtChain(benchmark::State& state, bool fused) {
   gfx::HeadlessContext context(800, 600);
   gfx::Renderer renderer;
