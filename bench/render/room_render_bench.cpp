@@ -104,7 +104,7 @@ void roomFrameGpu(benchmark::State& state, bool crt) {
 BENCHMARK_CAPTURE(roomFrameGpu, plain, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(roomFrameGpu, crt, true)->Unit(benchmark::kMillisecond);
 
-// The CRT chain alone over a full 800 × 600 picture: three fused passes against nine.
+// The CRT chain alone over a full 800 × 600 picture: four fused passes against nine.
 void crtChain(benchmark::State& state, bool fused) {
   gfx::HeadlessContext context(800, 600);
   gfx::Renderer renderer;
@@ -120,5 +120,25 @@ void crtChain(benchmark::State& state, bool fused) {
 }
 BENCHMARK_CAPTURE(crtChain, fused, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(crtChain, unfused, false)->Unit(benchmark::kMillisecond);
+
+// One fused pass of the chain alone (-1: the picture without any), to see where the time goes.
+void crtPass(benchmark::State& state) {
+  gfx::HeadlessContext context(800, 600);
+  gfx::Renderer renderer;
+  renderer.resize(800, 600, 800, 600);
+  image::Image picture(800, 600, 0x3060A0FF);
+  auto node = std::make_shared<gfx::Container>();
+  node->addChild(std::make_shared<gfx::Sprite>(gfx::Texture::fromImage(picture)));
+  if (state.range(0) >= 0) {
+    auto passes = render::crtPasses(render::crtParameters(3), true);
+    node->filters = {state.range(0) == 9 ? std::make_shared<gfx::AlphaFilter>(1.0)
+                                         : passes.at(static_cast<std::size_t>(state.range(0)))};
+  }
+  for (auto _ : state) {
+    renderer.render(*node);
+    renderer.finish();
+  }
+}
+BENCHMARK(crtPass)->DenseRange(-1, 3)->Arg(9)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -154,6 +154,8 @@ struct ActiveTarget {
   int viewportWidth = 0;
   int viewportHeight = 0;
   bool screen = false;
+  // Cleared to transparent and not drawn on yet: blending onto it would give the source back.
+  bool fresh = false;
   std::array<float, 4> projection{};
 };
 
@@ -467,9 +469,19 @@ void Renderer::Impl::runPass(Program& p, const Command& c, const PooledTarget& i
   glUniform4f(p.at("uOutputFrame"), static_cast<float>(c.rect.x - out.rect.x),
               static_cast<float>(c.rect.y - out.rect.y), fw, fh);
   bindTexture(0, input.texture);
+  // A pass that is the first thing on a cleared target simply replaces it; blending there only
+  // costs the software rasterisers a read of every pixel.
+  const bool replace = out.fresh;
+  if (replace) {
+    glDisable(GL_BLEND);
+  }
   glBindVertexArray(quadVao);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glBindVertexArray(vao);
+  if (replace) {
+    glEnable(GL_BLEND);
+  }
+  targets.back().fresh = false;
 }
 
 void Renderer::Impl::execute() {
@@ -524,6 +536,7 @@ void Renderer::Impl::execute() {
       // The screen's rows run bottom-up; textures keep row 0 at the top of the picture.
       t.projection = t.screen ? std::array<float, 4>{2 / w, -2 / h, -1 - 2 * x / w, 1 + 2 * y / h}
                               : std::array<float, 4>{2 / w, 2 / h, -1 - 2 * x / w, -1 - 2 * y / h};
+      t.fresh = c.clear && c.clearAlpha == 0 && c.target == TargetKind::temp;
       targets.push_back(t);
       bindTarget(t);
       if (c.clear) {
@@ -543,6 +556,7 @@ void Renderer::Impl::execute() {
       break;
     case CommandType::draw:
     case CommandType::drawTiling: {
+      targets.back().fresh = false;
       ensureTexture(*c.texture);
       Program& p = c.type == CommandType::draw ? sprite : tiling;
       use(p);

@@ -17,14 +17,13 @@ uniform float uBrightness1;
 uniform float uSaturation1;
 uniform float uGamma1;
 uniform float uNoiseIntensity;
-uniform float uNoiseScale;
+uniform float uNoiseCell;
 uniform float uNoiseTime;
 uniform float uScanHeight;
 uniform float uScanGap;
 uniform float uMaskWidth;
 uniform float uMaskBrightness;
 uniform float uMaskTransition;
-uniform int uMaskSamples;
 uniform float uBloomRadius;
 uniform float uBloomIntensity;
 uniform float uBloomCutoff;
@@ -50,9 +49,15 @@ float maxChannel(vec3 c) { return max(max(c.r, c.g), c.b); }
 
 vec3 colourAdjust(vec3 c, float brightness, float saturation, float gamma) {
   c = c * brightness;
-  float l = dot(c, vec3(0.299, 0.587, 0.114));
-  c = mix(vec3(l), c, saturation);
-  return sat01(pow(max(c, vec3(0.0)), vec3(1.0 / gamma)));
+  // The same for every pixel: the branches cost nothing where the stage leaves colours alone.
+  if (saturation != 1.0) {
+    float l = dot(c, vec3(0.299, 0.587, 0.114));
+    c = mix(vec3(l), c, saturation);
+  }
+  if (gamma != 1.0) {
+    c = pow(max(c, vec3(0.0)), vec3(1.0 / gamma));
+  }
+  return sat01(c);
 }
 
 vec3 hash32(vec2 p) {
@@ -65,8 +70,7 @@ vec3 addNoise(vec3 c, vec2 v) {
   // Taken at the texel's centre, so that a pass reading a neighbour gets that neighbour's noise.
   v = (floor(v * uInputSize.xy) + 0.5) * uInputSize.zw;
   vec2 u = v * visibleSize();
-  float k = pow(0.5, uNoiseScale + 7.0);
-  vec2 cell = vec2(16.0 * k, k);
+  vec2 cell = vec2(16.0 * uNoiseCell, uNoiseCell);
   vec2 snapped = floor(u / cell + fract(uNoiseTime)) * cell;
   vec3 n = hash32(snapped * (uNoiseTime + 1000.0));
   n *= step(vec3(0.7), n);
@@ -90,9 +94,9 @@ vec3 scanlines(vec3 c, float l, vec2 v) {
 vec3 phosphor(vec3 c, vec2 v) {
   float w = uMaskTransition * 0.166666;
   float x = (v.x - uInputClamp.x) / (uInputClamp.z - uInputClamp.x);
-  float n = float(uMaskSamples);
+  float n = float(maskSamples);
   vec3 mask = vec3(0.0);
-  for (int i = 0; i < uMaskSamples; ++i) {
+  for (int i = 0; i < maskSamples; ++i) {
     float xi = x + ((float(i) + 0.5) / n - 0.5) * (uInputClamp.z - uInputClamp.x) / uOutputFrame.z;
     float phi = fract(xi * uOutputFrame.z / uMaskWidth);
     float r = 1.0 - smoothstep(1.0 / 3.0 - w, 1.0 / 3.0 + w, phi);
@@ -139,24 +143,17 @@ vec3 bloomOf(vec2 v) {
   vec2 unit = uInputSize.zw * uBloomRadius * coef;
   vec3 total = vec3(0.0);
   float weights = 0.0;
-  const float pi = 3.14159265358979;
+  // The inner ring (distance 0.7, weight 3.5) then the outer ring at ±22.5° (distance 1,
+  // weight 0.1), in offsets of one pixel × radius × coef.
+  const float c8 = 0.923879532511287;
+  const float s8 = 0.382683432365090;
+  const vec2 ring[12] = vec2[12](vec2(0.0, -0.7), vec2(0.7, 0.0), vec2(0.0, 0.7), vec2(-0.7, 0.0),
+                                 vec2(-s8, -c8), vec2(s8, -c8), vec2(c8, -s8), vec2(c8, s8),
+                                 vec2(s8, c8), vec2(-s8, c8), vec2(-c8, s8), vec2(-c8, -s8));
   for (int i = 0; i < 12; ++i) {
-    float angle;
-    float distance;
-    float weight;
-    if (i < 4) {
-      angle = float(i) * pi * 0.5;
-      distance = 0.7;
-      weight = 3.5;
-    } else {
-      int j = i - 4;
-      angle = float(j / 2) * pi * 0.5 + (j % 2 == 0 ? -pi / 8.0 : pi / 8.0);
-      distance = 1.0;
-      weight = 0.1;
-    }
-    vec2 offset = vec2(sin(angle), -cos(angle)) * distance * unit;
-    vec3 s = source(v + offset);
-    float w = weight * smoothstep(uBloomCutoff * 0.5, uBloomCutoff + 0.1, maxChannel(s));
+    vec3 s = source(v + ring[i] * unit);
+    float w = (i < 4 ? 3.5 : 0.1) *
+              smoothstep(uBloomCutoff * 0.5, uBloomCutoff + 0.1, maxChannel(s));
     total += s * w;
     weights += w;
   }
@@ -182,14 +179,8 @@ vec3 curvatureOf(vec2 v) {
 
 constexpr const char* plainSource =
     "vec3 source(vec2 at) { return straight(texture(uSampler, at)); }\n";
-// The first two stages recolour one pixel each, so the scanline pass applies them to every
-// point it reads.
-constexpr const char* adjustedNoisySource =
-    "vec3 source(vec2 at) {\n"
-    "  vec3 c = colourAdjust(straight(texture(uSampler, at)), uBrightness1, uSaturation1, "
-    "uGamma1);\n"
-    "  return addNoise(c, at);\n"
-    "}\n";
+// What the chain's own passes wrote: opaque, or clear outside the picture.
+constexpr const char* opaqueSource = "vec3 source(vec2 at) { return texture(uSampler, at).rgb; }\n";
 
 std::string pass(const char* source, const std::string& body) {
   return std::string(crtCommon) + source + "void main() {\n  vec2 v = vTextureCoord;\n" + body +
@@ -207,14 +198,14 @@ void setParameters(gfx::Filter& f, const CrtParameters& p) {
   u["uSaturation1"] = p.before.saturation;
   u["uGamma1"] = p.before.gamma;
   u["uNoiseIntensity"] = p.noise.intensity;
-  u["uNoiseScale"] = p.noise.scale;
+  // 0.5^(scale + 7), exact in binary.
+  u["uNoiseCell"] = std::exp2(-(p.noise.scale + 7));
   u["uNoiseTime"] = 0.0;
   u["uScanHeight"] = p.scanlines.pixelHeight;
   u["uScanGap"] = p.scanlines.gapBrightness;
   u["uMaskWidth"] = p.phosphor.pixelWidth;
   u["uMaskBrightness"] = p.phosphor.maskBrightness;
   u["uMaskTransition"] = p.phosphor.transitionWidth;
-  u["uMaskSamples"] = p.phosphor.samples;
   u["uBloomRadius"] = p.bloom.radius;
   u["uBloomIntensity"] = p.bloom.intensity;
   u["uBloomCutoff"] = p.bloom.cutoff;
@@ -235,7 +226,10 @@ Filters makePasses(const std::vector<std::string>& sources, const CrtParameters&
                    const CrtClock& clock) {
   Filters filters;
   for (const auto& s : sources) {
-    auto f = std::make_shared<CrtPass>(s, parameters, clock);
+    // A constant sample count lets the shader compiler unroll the phosphor loop.
+    auto f = std::make_shared<CrtPass>(
+        "const int maskSamples = " + std::to_string(parameters.phosphor.samples) + ";\n" + s,
+        parameters, clock);
     f->refresh();
     filters.push_back(std::move(f));
   }
@@ -272,13 +266,18 @@ void CrtPass::refresh() {
 
 Filters crtPasses(const CrtParameters& parameters, bool fused, CrtClock clock) {
   if (fused) {
+    // The recolouring stages get a pass of their own, so that the stages reading neighbours
+    // do not redo them for every sample.
     return makePasses(
         {
-            pass(adjustedNoisySource, "  fragColor = vec4(phosphor(scanlineOf(v), v), 1.0);\n"),
-            pass(plainSource, "  fragColor = vec4(vignette(bloomOf(v), v), 1.0);\n"),
-            pass(plainSource, "  vec3 c = raiseBlack(curvatureOf(v));\n"
-                              "  fragColor = vec4(colourAdjust(c, uBrightness2, uSaturation2, "
-                              "uGamma2), 1.0);\n"),
+            pass(plainSource, "  vec3 c = colourAdjust(source(v), uBrightness1, uSaturation1, "
+                              "uGamma1);\n"
+                              "  fragColor = vec4(addNoise(c, v), 1.0);\n"),
+            pass(opaqueSource, "  fragColor = vec4(phosphor(scanlineOf(v), v), 1.0);\n"),
+            pass(opaqueSource, "  fragColor = vec4(vignette(bloomOf(v), v), 1.0);\n"),
+            pass(opaqueSource, "  vec3 c = raiseBlack(curvatureOf(v));\n"
+                               "  fragColor = vec4(colourAdjust(c, uBrightness2, uSaturation2, "
+                               "uGamma2), 1.0);\n"),
         },
         parameters, clock);
   }

@@ -2,8 +2,8 @@
 
 // The CRT television look over the whole stage: colour adjustment, noise, scanlines, phosphor
 // mask, bloom, vignette, curvature, a raised black point and a final colour adjustment. The
-// stages that only recolour a pixel are folded into the passes that sample their neighbours,
-// so the chain runs in three passes.
+// first two stages share a pass; each later stage that only recolours a pixel is folded into
+// the pass before it, so the chain runs in four passes.
 #include "gfx/filter.hpp"
 #include "render/item_renderer.hpp"
 
@@ -86,7 +86,7 @@ std::vector<std::shared_ptr<gfx::Filter>> crtFilters(const DisplaySettings& disp
 std::vector<std::shared_ptr<gfx::Filter>> unfusedCrtFilters(const DisplaySettings& displaySettings,
                                                             double upscale, CrtClock clock = {});
 
-// The passes for any parameters: fused (three passes) or one per stage.
+// The passes for any parameters: fused (four passes) or one per stage.
 std::vector<std::shared_ptr<gfx::Filter>> crtPasses(const CrtParameters& parameters, bool fused,
                                                     CrtClock clock = {});
 

@@ -54,7 +54,7 @@ TEST_F(Crt, FusedPassesDrawTheSamePictureAsOnePassPerStage) {
     p.noise.intensity = c.noise;
     auto fused = crtPasses(p, true, clock());
     auto unfused = crtPasses(p, false, clock());
-    EXPECT_EQ(fused.size(), 3u);
+    EXPECT_EQ(fused.size(), 4u);
     EXPECT_EQ(unfused.size(), 9u);
     now = 200;
     refreshCrtFilters(fused);
