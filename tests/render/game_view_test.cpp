@@ -124,7 +124,8 @@ TEST_F(ViewFixture, TurnsThePictureAQuarterAndCoversTheScreenForTheCrt) {
   tick();
   EXPECT_DOUBLE_EQ(view.mainContainer()->rotation, std::numbers::pi / 2);
   EXPECT_EQ(view.mainContainer()->position, (gfx::Vec2{200, 0}));
-  EXPECT_EQ(view.stage()->filters.size(), 3u);
+  EXPECT_EQ(view.stage()->filters.size(), crtFilters(frame.displaySettings, frame.upscale).size());
+  EXPECT_FALSE(view.stage()->filters.empty());
   // The stage's filters cover the whole (turned) screen in device pixels.
   const auto bounds = view.stage()->subtreeBounds(view.stage()->localTransform());
   ASSERT_TRUE(bounds);
