@@ -10,7 +10,6 @@
 #include "sim/simulation.hpp"
 #include "state/upscale.hpp"
 #include "world/campaign_codec.hpp"
-#include "world/room_loading.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -149,27 +148,6 @@ int runRender(Args args) {
     }
   }
 
-  // Rooms where no character starts are shown as they stand, with nobody in them.
-  std::shared_ptr<world::Room> emptyRoom;
-  if (!script && !o.as) {
-    static const world::FlagMap none;
-    world::RoomLoadInputs inputs;
-    inputs.pickupsCollected = &none;
-    inputs.scrollsRead = &none;
-    inputs.planetsLiberated = &none;
-    inputs.newGame = true;
-    auto room = std::make_shared<world::Room>(world::loadRoom(campaign.rooms.at(*o.room), inputs));
-    if (!room->items.find("quib") && !room->items.find("dorl")) {
-      emptyRoom = std::move(room);
-    }
-  }
-  world::GameState emptyRoomState;
-  if (emptyRoom) {
-    emptyRoomState.characterRooms.quib = emptyRoom;
-    emptyRoomState.currentCharacterName = world::ItemType::quib;
-    emptyRoomState.targetCameraAngle = world::quarterAngles[static_cast<std::size_t>(o.quarter)];
-  }
-
   sim::SimulationSetup setup;
   setup.locator = campaign.locator.value_or(world::CampaignLocator{
       std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
@@ -186,11 +164,9 @@ int runRender(Args args) {
     setup.as = world::characterNameOf(*o.as);
   }
   std::optional<sim::Simulation> simulation;
-  if (!emptyRoom) {
-    simulation.emplace(campaign, std::move(setup));
-    simulation->gameState().targetCameraAngle =
-        world::quarterAngles[static_cast<std::size_t>(o.quarter)];
-  }
+  simulation.emplace(campaign, std::move(setup));
+  simulation->gameState().targetCameraAngle =
+      world::quarterAngles[static_cast<std::size_t>(o.quarter)];
   if (script) {
     sim::ScriptInput input(std::move(*script));
     for (int frame = 1; frame <= *o.frames; ++frame) {
@@ -218,7 +194,7 @@ int runRender(Args args) {
   frame.spriteOption = {o.sprites, o.uncolourised};
   frame.displaySettings.crtFilter = o.crt;
   frame.displaySettings.showRoomScrollBounds = o.bounds;
-  view.tick(simulation ? simulation->gameState() : emptyRoomState, frame);
+  view.tick(simulation->gameState(), frame);
   if (!view.showingRoom()) {
     throw core::Error("the current character is in no room after the script");
   }
