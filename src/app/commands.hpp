@@ -1,9 +1,14 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+namespace vrw::world {
+struct Campaign;
+}
 
 namespace vrw::app {
 
@@ -29,5 +34,7 @@ int reportFailure(const std::exception_ptr& failure);
 int notYetAvailable(std::string_view command);
 // The whole file; fails with "could not open <path>: <reason>" or "could not read <path>".
 std::string readTextFile(const std::string& path);
+// The campaign in a file, else the built-in one; fails when this build has none built in.
+world::Campaign readCampaign(const std::optional<std::string>& path);
 
 } // namespace vrw::app

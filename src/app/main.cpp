@@ -1,5 +1,8 @@
 #include "app/commands.hpp"
 #include "core/error.hpp"
+#include "host/resource_table.hpp"
+#include "world/campaign_codec.hpp"
+#include "world/room_format.hpp"
 
 #include <array>
 #include <cerrno>
@@ -83,6 +86,17 @@ std::string readTextFile(const std::string& path) {
     throw core::Error("could not read " + path);
   }
   return text.str();
+}
+
+world::Campaign readCampaign(const std::optional<std::string>& path) {
+  if (path) {
+    return world::decodeCampaignText(readTextFile(*path));
+  }
+  const auto& resources = host::ResourceTable::embedded();
+  if (!resources.contains("/assets/campaign.json")) {
+    throw core::Error("this build has no built-in campaign; give one with --campaign FILE");
+  }
+  return world::decodeCampaignText(resources.readText("/assets/campaign.json"));
 }
 
 int notYetAvailable(std::string_view command) {

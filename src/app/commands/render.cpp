@@ -24,7 +24,6 @@ namespace vrw::app {
 
 namespace {
 
-constexpr std::string_view builtinCampaignPath = "/assets/campaign.json";
 constexpr std::string_view usage =
     "usage: varrowind render [--campaign FILE] --room ID [--as quib|dorl] [--quarter 0-3]\n"
     "                        [--crt] [--sprites Tessarel|Pellish|Debug] [--uncolourised]\n"
@@ -111,17 +110,6 @@ Options parseOptions(Args args) {
     throw core::Error("the " + o.sprites + " sheet has no uncolourised form");
   }
   return o;
-}
-
-world::Campaign readCampaign(const std::optional<std::string>& path) {
-  if (path) {
-    return world::decodeCampaignText(readTextFile(*path));
-  }
-  const auto& resources = host::ResourceTable::embedded();
-  if (!resources.contains(builtinCampaignPath)) {
-    throw core::Error("this build has no built-in campaign; give one with --campaign FILE");
-  }
-  return world::decodeCampaignText(resources.readText(builtinCampaignPath));
 }
 
 } // namespace

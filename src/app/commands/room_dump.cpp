@@ -18,20 +18,8 @@ namespace vrw::app {
 
 namespace {
 
-constexpr std::string_view builtinCampaignPath = "/assets/campaign.json";
 constexpr std::string_view usage =
     "usage: varrowind room-dump [--campaign FILE] --room ID [--json] [--new-game]";
-
-world::Campaign readCampaign(const std::optional<std::string>& path) {
-  if (path) {
-    return world::decodeCampaignText(readTextFile(*path));
-  }
-  const auto& resources = host::ResourceTable::embedded();
-  if (!resources.contains(builtinCampaignPath)) {
-    throw core::Error("this build has no built-in campaign; give one with --campaign FILE");
-  }
-  return world::decodeCampaignText(resources.readText(builtinCampaignPath));
-}
 
 std::string number(double v) { return world::formatNumber(v); }
 
