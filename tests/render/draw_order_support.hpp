@@ -2,6 +2,7 @@
 
 // Items built in code, and the whole draw-order step the room renderer runs each frame.
 #include "render/draw_order.hpp"
+#include "support/items.hpp"
 #include "world/camera.hpp"
 #include "world/item_tables.hpp"
 
@@ -11,17 +12,13 @@
 
 namespace vrw::render::testing {
 
+// Items of any type, their config filled in for the type when none is given.
 inline world::Item makeItem(std::string id, world::ItemType type, const world::Box& box,
                             world::ItemConfig config = world::NoConfig{}) {
   if (std::holds_alternative<world::NoConfig>(config)) {
-    config = world::emptyConfigFor(type);
+    return vrw::testing::makeItem(std::move(id), type, box);
   }
-  world::Item item;
-  item.type = type;
-  item.config = std::move(config);
-  item.state = world::initialState(type, id, item.config, box);
-  item.id = std::move(id);
-  return item;
+  return vrw::testing::makeItem(std::move(id), type, box, std::move(config));
 }
 
 inline world::Item block(std::string id, double x, double y, double z) {

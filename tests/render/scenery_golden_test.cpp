@@ -1,4 +1,5 @@
 #include "../gfx/gl_helpers.hpp"
+#include "golden_support.hpp"
 #include "scenery_test_support.hpp"
 
 #include "host/resource_table.hpp"
@@ -20,10 +21,6 @@ using image::Image;
 
 constexpr int width = 224;
 constexpr int height = 192;
-
-std::string goldenPath(const std::string& name, bool actual) {
-  return std::string(VRW_TEST_DIR) + "/golden/" + name + (actual ? ".actual.png" : ".png");
-}
 
 // A small room: floor, walls on all four sides, a door in the away wall and a raised door in
 // the towards wall, and a block on the floor.
@@ -122,27 +119,6 @@ protected:
     Image picture = draw(root, width, height);
     root.removeChildren();
     return picture;
-  }
-
-  void expectGolden(const std::string& name, const Image& actual) {
-    if (std::getenv("VRW_UPDATE_GOLDEN") != nullptr) {
-      image::writePngFile(goldenPath(name, false), actual);
-      return;
-    }
-    std::filesystem::remove(goldenPath(name, true));
-    if (!std::filesystem::exists(goldenPath(name, false))) {
-      image::writePngFile(goldenPath(name, true), actual);
-      ADD_FAILURE() << "no picture " << goldenPath(name, false)
-                    << " (VRW_UPDATE_GOLDEN=1 writes it)";
-      return;
-    }
-    const Image expected = image::readPngFile(goldenPath(name, false));
-    const auto diff = image::compareImages(expected, actual, 4);
-    if (diff.differingPixels > static_cast<long>(0.001 * width * height)) {
-      image::writePngFile(goldenPath(name, true), actual);
-      ADD_FAILURE() << name << ": " << diff.differingPixels << " pixels differ; see "
-                    << goldenPath(name, true);
-    }
   }
 
   std::vector<std::unique_ptr<ItemRenderer>> renderers;
