@@ -331,6 +331,9 @@ private:
 std::unique_ptr<ItemRenderPipeline> createItemRenderPipeline(const ItemRenderContext& context) {
   auto pipeline = std::make_unique<ItemRenderPipeline>();
   pipeline->item = context.item;
+  if (context.roomSound && !context.isReflection) {
+    pipeline->sound = context.roomSound->createItemSoundRenderer(context);
+  }
   std::unique_ptr<ItemRenderer> stage = createItemLeafRenderer(context);
   if (!stage) {
     return pipeline;

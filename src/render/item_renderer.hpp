@@ -36,8 +36,10 @@ struct DisplaySettings {
   bool operator==(const DisplaySettings&) const = default;
 };
 
+// The sound settings the room renderer follows; a change rebuilds it.
 struct SoundSettings {
   bool mute = false;
+  bool noFootsteps = false;
   bool operator==(const SoundSettings&) const = default;
 };
 
@@ -78,6 +80,7 @@ struct RenderContext {
 using FilterCache = std::map<std::string, std::shared_ptr<gfx::Filter>, std::less<>>;
 
 struct ItemRenderPipeline;
+class RoomSoundRenderer;
 
 struct ItemRenderContext {
   const RenderContext* general = nullptr;
@@ -94,6 +97,8 @@ struct ItemRenderContext {
   FilterCache* filterCache = nullptr;
   // Another item's pipeline in the same room, if it has one yet.
   std::function<ItemRenderPipeline*(const world::Item&)> getItemRenderPipeline;
+  // The room's sound; null when sound is muted, the game paused or nobody listens.
+  RoomSoundRenderer* roomSound = nullptr;
 };
 
 struct ItemTickContext {
@@ -113,12 +118,25 @@ public:
   virtual std::shared_ptr<gfx::Container> output() const = 0;
 };
 
-// The sound side of an item's pipeline (a later addition plugs in here).
+// The sound side of an item's pipeline. Render knows no audio: the program plugs the sounds in
+// through RoomSoundRenderer.
 class ItemSoundRenderer {
 public:
   virtual ~ItemSoundRenderer() = default;
   virtual void tick(const ItemTickContext& tick) = 0;
 };
+
+// The sound side of a room renderer: made with it (unless muted or paused) and gone with it;
+// every item sound of the room mixes into it.
+class RoomSoundRenderer {
+public:
+  virtual ~RoomSoundRenderer() = default;
+  // The item's sounds; null for an item that makes none.
+  virtual std::unique_ptr<ItemSoundRenderer>
+  createItemSoundRenderer(const ItemRenderContext& context) = 0;
+};
+using RoomSoundBuilder = std::function<std::unique_ptr<RoomSoundRenderer>(
+    const RenderContext& general, const std::shared_ptr<const world::Room>& room)>;
 
 struct ItemRenderPipeline {
   const world::Item* item = nullptr;

@@ -43,6 +43,9 @@ RoomRenderer::RoomRenderer(const RenderContext& general, std::shared_ptr<const w
   if (!options_.pipelineBuilder) {
     options_.pipelineBuilder = createItemRenderPipeline;
   }
+  if (options_.roomSound && !general_.soundSettings.mute && !general_.paused) {
+    roomSound_ = options_.roomSound(general_, room_);
+  }
   graphics_->addChild(items_);
   if (general_.twoTone()) {
     const RoomColour colour{room_->color.hue, room_->color.shade};
@@ -113,6 +116,7 @@ ItemRenderContext RoomRenderer::itemContext(const world::Item& item) {
   c.renderBoxes = &renderBoxes_;
   c.filterCache = &filterCache_;
   c.getItemRenderPipeline = [this](const world::Item& other) { return pipelineOf(other); };
+  c.roomSound = roomSound_.get();
   return c;
 }
 
@@ -155,7 +159,7 @@ void RoomRenderer::visit(const world::Item& item, const ItemTickContext& context
         entry.pipeline = std::make_unique<ItemRenderPipeline>();
         entry.pipeline->item = &item;
       }
-      if (entry.pipeline->sound && general_.soundSettings.mute) {
+      if (entry.pipeline->sound && !roomSound_) {
         throw core::Error("item renderer has sound, but room renderer does not - this probably "
                           "means that they disagree on if the user has sound muted");
       }

@@ -48,6 +48,8 @@ struct RoomRendererOptions {
   // Makes an item's pipeline; createItemRenderPipeline when empty.
   PipelineBuilder pipelineBuilder;
   std::vector<RoomDecoration> roomDecorations;
+  // The room's sound, made with the renderer unless sound is muted or the game paused.
+  RoomSoundBuilder roomSound;
 };
 
 class RoomRenderer : public RoomLayer {
@@ -74,6 +76,8 @@ public:
   const std::shared_ptr<gfx::Container>& colourClashLayer() const { return colourClash_; }
   // Whether the last tick gave the items their layers anew.
   bool reassignedZIndices() const { return reassigned_; }
+  // Null without sound (muted, paused, or no sound builder).
+  RoomSoundRenderer* roomSound() const { return roomSound_.get(); }
 
 private:
   struct Entry {
@@ -101,6 +105,8 @@ private:
   const RenderContext& general_;
   std::shared_ptr<const world::Room> room_;
   RoomRendererOptions options_;
+  // Outlives the pipelines: their sounds feed it.
+  std::unique_ptr<RoomSoundRenderer> roomSound_;
   std::shared_ptr<gfx::Container> graphics_;
   std::shared_ptr<gfx::Container> items_;
   std::shared_ptr<gfx::Container> colourClash_;

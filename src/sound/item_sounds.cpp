@@ -1,6 +1,7 @@
 #include "sound/item_sounds.hpp"
 
 #include "core/error.hpp"
+#include "sound/catalogue.hpp"
 #include "world/directions.hpp"
 
 #include <nlohmann/json.hpp>
@@ -358,7 +359,26 @@ void addTeleporter(ItemSoundRules& r, double rate) {
 
 } // namespace
 
-ItemSoundMemory rememberItem(const world::Item& item) {
+std::string
+switchSetting(const world::Item& item,
+              const std::function<std::optional<bool>(std::string_view)>& userSettingFlag) {
+  const auto* config = item.configIf<world::SwitchConfig>();
+  if (config != nullptr && config->type == "in-store") {
+    const std::string path = config->path.value_or("");
+    const std::optional<bool> value = userSettingFlag ? userSettingFlag(path) : std::nullopt;
+    if (!value) {
+      throw core::Error("Error getting switch setting from store for switch with path \"" + path +
+                        "\"");
+    }
+    return *value ? "right" : "left";
+  }
+  const auto* state = item.stateIf<world::SwitchState>();
+  return state != nullptr ? state->setting : "";
+}
+
+ItemSoundMemory
+rememberItem(const world::Item& item,
+             const std::function<std::optional<bool>(std::string_view)>& userSettingFlag) {
   ItemSoundMemory m;
   const auto& st = item.state;
   m.position = {st.box.x, st.box.y, st.box.z};
@@ -373,8 +393,9 @@ ItemSoundMemory rememberItem(const world::Item& item) {
     m.action = std::string(world::toName(p->action));
     m.teleportPhase = p->teleporting ? p->teleporting->phase : "";
   }
-  if (const auto* sw = item.stateIf<world::SwitchState>()) {
-    m.action = sw->setting;
+  const auto* sw = item.configIf<world::SwitchConfig>();
+  if (item.type == ItemType::switch_ && (userSettingFlag || !sw || sw->type != "in-store")) {
+    m.action = switchSetting(item, userSettingFlag);
   }
   return m;
 }
@@ -504,12 +525,7 @@ ItemSoundRules itemSoundRules(const world::Item& item, const SoundSettings& sett
     break;
   case ItemType::soundEffect:
     if (const auto* c = item.configIf<world::SoundEffectConfig>()) {
-      r.triggers.push_back(
-          {"effect", s(c->soundOptions.soundId, c->soundOptions.gain, c->soundOptions.playbackRate),
-           [](In in) {
-             const auto* st = in.item.stateIf<world::SoundEffectState>();
-             return in.firstFrame && (st == nullptr || !st->played);
-           }});
+      r.effect = s(c->soundOptions.soundId, c->soundOptions.gain, c->soundOptions.playbackRate);
     }
     break;
   case ItemType::spring:
@@ -521,16 +537,13 @@ ItemSoundRules itemSoundRules(const world::Item& item, const SoundSettings& sett
                           }});
     break;
   case ItemType::switch_:
-    r.triggers.push_back({"click", s("switchClick", {}, 0.95), [](In in) {
-                            const auto* sw = in.item.stateIf<world::SwitchState>();
-                            return sw && !in.firstFrame && sw->setting == "right" &&
-                                   in.before.action != "right";
-                          }});
-    r.triggers.push_back({"click", s("switchClick", {}, 1.05), [](In in) {
-                            const auto* sw = in.item.stateIf<world::SwitchState>();
-                            return sw && !in.firstFrame && sw->setting == "left" &&
-                                   in.before.action != "left";
-                          }});
+    for (const auto& [setting, rate] : {std::pair{"right", 0.95}, std::pair{"left", 1.05}}) {
+      r.triggers.push_back(
+          {"click", s("switchClick", {}, rate), [setting = std::string(setting)](In in) {
+             return !in.firstFrame && switchSetting(in.item, in.userSettingFlag) == setting &&
+                    in.before.action != setting;
+           }});
+    }
     break;
   case ItemType::teleporter: addTeleporter(r, 1); break;
   case ItemType::portableTeleporter:
@@ -589,6 +602,7 @@ ItemSounds::ItemSounds(SoundPlayer& player, const world::Item& item, audio::Node
 ItemSounds::~ItemSounds() {
   behaviours_.clear();
   player_.stopWithFade(rotor_);
+  player_.stopWithFade(effect_);
   const double linger = fadeSeconds + 0.05;
   player_.releaseAfter(output_, linger);
   if (panner_ != audio::noNode) {
@@ -597,8 +611,15 @@ ItemSounds::~ItemSounds() {
 }
 
 void ItemSounds::tick(const ItemSoundInput& given, const audio::Position& position) {
-  const ItemSoundInput in{given.item, memory_,       given.room,        given.gameState,
-                          first_,     given.deltaMS, given.progressFlag};
+  const ItemSoundInput in{given.item,
+                          memory_,
+                          given.room,
+                          given.gameState,
+                          first_,
+                          given.deltaMS,
+                          given.progressFlag,
+                          given.userSettingFlag,
+                          given.effectPlayed};
   if (panner_ != audio::noNode) {
     player_.graph().setPosition(panner_, position);
   }
@@ -627,8 +648,40 @@ void ItemSounds::tick(const ItemSoundInput& given, const audio::Position& positi
     player_.graph().setPlaybackRate(rotor_.source, rotor.playbackRate);
     player_.graph().setValueAtTime(output_, rotor.outputGain, player_.now());
   }
-  memory_ = rememberItem(given.item);
+  if (rules_.effect) {
+    tickEffect(in);
+  }
+  memory_ = rememberItem(given.item, given.userSettingFlag);
   first_ = false;
+}
+
+// Plays once, when neither the item nor the caller says it has; a sound still loading is
+// waited for (asked for on demand, played on the first frame it is there).
+void ItemSounds::tickEffect(const ItemSoundInput& in) {
+  if (effectDone_) {
+    return;
+  }
+  const auto* state = in.item.stateIf<world::SoundEffectState>();
+  if ((state != nullptr && state->played) || (in.effectPlayed != nullptr && *in.effectPlayed)) {
+    effectDone_ = true;
+    return;
+  }
+  const std::string& id = rules_.effect->soundId;
+  if (!player_.store().isLoaded(id)) {
+    if (!isSoundId(id)) {
+      effectDone_ = true;
+      throw core::Error("sound \"" + id + "\" is not loaded");
+    }
+    player_.store().loadSoundOnDemand(id);
+    return;
+  }
+  SoundOptions o = *rules_.effect;
+  o.connectTo = output_;
+  effect_ = player_.playSound(o);
+  effectDone_ = true;
+  if (in.effectPlayed != nullptr) {
+    *in.effectPlayed = true;
+  }
 }
 
 } // namespace vrw::sound

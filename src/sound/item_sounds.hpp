@@ -28,7 +28,16 @@ struct ItemSoundMemory {
   std::string action;
   std::string teleportPhase;
 };
-ItemSoundMemory rememberItem(const world::Item& item);
+// `userSettingFlag` reads in-store switches' settings; without it they count as "left".
+ItemSoundMemory
+rememberItem(const world::Item& item,
+             const std::function<std::optional<bool>(std::string_view)>& userSettingFlag = nullptr);
+
+// A switch's setting as the player sees it: an in-store switch shows its user setting ("right"
+// when on). Fails as the switch's picture does when the setting cannot be read.
+std::string
+switchSetting(const world::Item& item,
+              const std::function<std::optional<bool>(std::string_view)>& userSettingFlag);
 
 // What a rule reads: the item now, the same item at the previous frame, its room and game.
 struct ItemSoundInput {
@@ -40,6 +49,12 @@ struct ItemSoundInput {
   double deltaMS = 0;
   // A dotted path of the progress record as a flag (activated teleporters).
   std::function<bool(std::string_view)> progressFlag = nullptr;
+  // A user setting at a dotted path as a flag (in-store switches show one); nothing when the
+  // path does not read as one.
+  std::function<std::optional<bool>(std::string_view)> userSettingFlag = nullptr;
+  // Whether a sound effect item has played, kept by the caller so that a rebuilt renderer (after
+  // a pause) does not play it again; null: only the item's own `played` counts.
+  bool* effectPlayed = nullptr;
 };
 
 // A sound that follows an on/off value of the item.
@@ -61,7 +76,9 @@ struct ItemSoundRules {
   std::vector<SoundTrigger> triggers;
   // Lifts: the rotor loop follows the lift's speed and acceleration.
   bool liftRotor = false;
-  bool empty() const { return channels.empty() && triggers.empty() && !liftRotor; }
+  // Sound effect items: played once, after an on-demand load when needed.
+  std::optional<SoundOptions> effect;
+  bool empty() const { return channels.empty() && triggers.empty() && !liftRotor && !effect; }
 };
 
 // The sound rules of an item type (and its config); empty for silent types.
@@ -100,7 +117,11 @@ private:
   audio::NodeId output_ = audio::noNode;
   audio::NodeId panner_ = audio::noNode;
   std::vector<std::unique_ptr<SoundBehaviour>> behaviours_;
+  void tickEffect(const ItemSoundInput& input);
+
   PlayingSound rotor_;
+  PlayingSound effect_;
+  bool effectDone_ = false;
   double liftVelocity_ = 0;
   ItemSoundMemory memory_;
   bool first_ = true;

@@ -71,6 +71,7 @@ TEST_F(ViewFixture, RebuildsTheRoomRendererOnlyOnTheChangesThatNeedIt) {
       {"upscale", [&] { frame.upscale = 3; }, true},
       {"display settings", [&] { frame.displaySettings.showRoomScrollBounds = true; }, true},
       {"sound settings", [&] { frame.soundSettings.mute = true; }, true},
+      {"footsteps setting", [&] { frame.soundSettings.noFootsteps = true; }, true},
       {"paused", [&] { frame.paused = true; }, true},
       {"still paused", [] {}, false},
       {"context restored", [&] { view.contextRestored(); }, true},

@@ -1,4 +1,5 @@
 #include "app/commands.hpp"
+#include "app/game_audio.hpp"
 #include "app/input_bridge.hpp"
 
 #include "core/error.hpp"
@@ -169,13 +170,17 @@ public:
   }
 
   void start(host::Host& host) override {
+    audio_ = std::make_unique<GameAudio>();
+    audio_->loadForPlay(); // play waits for its sounds
     renderer_ = std::make_unique<gfx::Renderer>();
+    render::RoomRendererOptions roomOptions;
+    roomOptions.roomSound = audio_->roomSoundBuilder();
     view_ = std::make_unique<render::GameView>(
         session_.campaign(),
         [](const std::string& source) {
           return render::FetchedImage{host::ResourceTable::embedded().read(source), "image/webp"};
         },
-        renderer_.get());
+        renderer_.get(), render::CrtClock{}, std::move(roomOptions));
     root_ = std::make_shared<gfx::Container>();
     root_->addChild(view_->stage());
     restoredListener_ = renderer_->addContextListener(gfx::ContextEvent::restored,
@@ -231,7 +236,9 @@ public:
       return;
     }
     try {
-      view_->tick(session_.gameState(), viewFrame(window));
+      const render::ViewFrame f = viewFrame(window);
+      audio_->frame(f.soundSettings.mute);
+      view_->tick(session_.gameState(), f);
     } catch (...) {
       core::logError(core::formatErrorChain(std::current_exception()));
     }
@@ -257,6 +264,7 @@ public:
     root_.reset();
     view_.reset();
     renderer_.reset();
+    audio_.reset();
   }
 
 private:
@@ -299,6 +307,7 @@ private:
     f.displaySettings.showShadowMasks = e.showShadowMasks;
     f.displaySettings.showRoomScrollBounds = e.showRoomScrollBounds;
     f.soundSettings.mute = e.mute;
+    f.soundSettings.noFootsteps = e.noFootsteps;
     f.upscale = upscale.gameEngineUpscale;
     f.rotate90 = upscale.rotate90;
     f.onScreenControls = e.onScreenControls;
@@ -367,6 +376,7 @@ private:
   game::GameSession& session_;
   std::filesystem::path dataDir_;
   std::optional<LiveRecorder> recorder_;
+  std::unique_ptr<GameAudio> audio_;
   std::unique_ptr<gfx::Renderer> renderer_;
   std::unique_ptr<render::GameView> view_;
   std::shared_ptr<gfx::Container> root_;
