@@ -23,9 +23,10 @@ SoundBehaviour::SoundBehaviour(SoundPlayer& player, BehaviourSpec spec, audio::N
 }
 
 SoundBehaviour::~SoundBehaviour() {
-  // "Off" as false: a value that was already off plays no change on the way out.
-  update(false);
+  // Going away (the item left, the room was left, play paused) fades the loop out but plays no
+  // stop sound: leaving a room must not set off every toaster, button and belt in it at once.
   ++*generation_;
+  player_.stopWithFade(loop_);
   if (gainNode_ != audio::noNode) {
     player_.releaseAfter(gainNode_, fadeSeconds + 0.05);
   }

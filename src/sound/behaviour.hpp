@@ -27,7 +27,7 @@ struct BehaviourSpec {
 };
 
 // The on/off state machine every item sound is made of: fed the watched value once a frame,
-// it plays start, change, loop and stop sounds. Destroying it feeds false.
+// it plays start, change, loop and stop sounds. Destroying it fades its loop out, silently.
 class SoundBehaviour {
 public:
   SoundBehaviour(SoundPlayer& player, BehaviourSpec spec, audio::NodeId output);

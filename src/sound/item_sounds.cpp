@@ -50,8 +50,13 @@ bool falling(In in) {
   return st.box.z < in.before.position.z && st.vels.gravity.z < 0 && !st.standingOnItemId;
 }
 
-bool collidedNow(In in) {
+bool collidedAgain(In in) {
   return !in.firstFrame && in.item.state.collidedWith.roomTime != in.before.collidedAt;
+}
+
+// A fresh collision: walking on into a wall collides every step, but bumps once.
+bool collidedNow(In in) {
+  return collidedAgain(in) && in.item.state.collidedWith.by != in.before.pressingAgainst;
 }
 
 bool landed(In in) {
@@ -651,7 +656,11 @@ void ItemSounds::tick(const ItemSoundInput& given, const audio::Position& positi
   if (rules_.effect) {
     tickEffect(in);
   }
+  const bool collided = collidedAgain(in);
   memory_ = rememberItem(given.item, given.userSettingFlag);
+  if (collided) {
+    memory_.pressingAgainst = given.item.state.collidedWith.by;
+  }
   first_ = false;
 }
 

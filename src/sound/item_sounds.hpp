@@ -22,6 +22,9 @@ struct ItemSoundMemory {
   world::Xyz position;
   double gravityZ = 0;
   double collidedAt = world::neverTime;
+  // What it collided with in the last frame, when it did: pressing on against the same thing
+  // is not a new collision.
+  world::IdSet pressingAgainst;
   double stoodOnUntil = world::neverTime;
   double lastEmittedAt = 0;
   std::size_t stoodOnBy = 0;

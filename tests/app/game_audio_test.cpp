@@ -119,8 +119,8 @@ TEST(GameAudio, AnItemsLoopStartsPansWithItsPositionAndStopsWhenItLeaves) {
   belt.state.stoodOnBy.clear(); // its rider is not in this room
   world::removeItemFromRoom(*rig.room, "belt");
   rig.frame(0.3);
-  EXPECT_EQ(rig.takeLog(), (std::vector<std::string>{"-conveyorLoop", "+conveyorEnd"}))
-      << "a renderer going away feeds its sounds \"off\"";
+  EXPECT_EQ(rig.takeLog(), std::vector<std::string>{"-conveyorLoop"})
+      << "its loop fades; going away plays no stop sound";
   EXPECT_EQ(tail(rig.frame(0.1), 0.1).total(), 0) << "gone with the item, after its fade";
 }
 

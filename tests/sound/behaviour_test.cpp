@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {true, {"+start", "+loop"}, 0.15},
                         {false, {"-loop", "+stop"}},
                         {true, {"-stop", "+start"}}},
-                       {"+stop"}},
+                       {}},
         TransitionCase{"numbersIncludingZeroAreOnAndChangesPlay",
                        {.change = o("change")},
                        {{1.0, {}}, {2.0, {"+change"}}, {2.0, {}}, {0.0, {"+change"}}, {false, {}}},
@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{"offAtTheFirstFramePlaysNothing",
                        {.start = o("start"), .stop = o("stop")},
                        {{false, {}}, {absent, {}}, {true, {"+start"}}},
-                       {"+stop"}}),
+                       // Going away is not turning off: no stop sound.
+                       {}}),
     [](const ::testing::TestParamInfo<TransitionCase>& p) { return std::string(p.param.name); });
 
 TEST(Behaviour, ItsOwnGainSitsBetweenTheSamplesAndTheOutput) {

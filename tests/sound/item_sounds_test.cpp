@@ -102,6 +102,30 @@ TEST(ItemSounds, CharactersStepWhileWalkingAndJumpWhileRising) {
   EXPECT_EQ(rig.takeLog(), (std::vector<std::string>{"-quibJumping", "+glide", "+uhOh"}));
 }
 
+TEST(ItemSounds, WalkingOnIntoAWallBumpsOnceNotEveryStep) {
+  ItemRig rig;
+  auto quib = makeItem(ItemType::quib, "quib");
+  ItemSounds sounds(rig.player, quib, rig.player.masterGain(), {});
+  rig.frame(sounds, quib);
+  rig.takeLog();
+  auto collide = [&](std::initializer_list<const char*> with) {
+    quib.state.collidedWith.roomTime = rig.room.roomTime;
+    quib.state.collidedWith.by.clear();
+    for (const char* id : with) {
+      quib.state.collidedWith.by.insert(id);
+    }
+    rig.frame(sounds, quib);
+    return rig.takeLog();
+  };
+  EXPECT_EQ(collide({"wall"}), std::vector<std::string>{"+softBump"});
+  EXPECT_EQ(collide({"wall"}), std::vector<std::string>{});
+  EXPECT_EQ(collide({"wall"}), std::vector<std::string>{});
+  EXPECT_EQ(collide({"wall", "block"}), std::vector<std::string>{"+softBump"}) << "something new";
+  rig.frame(sounds, quib); // a frame without a collision
+  rig.takeLog();
+  EXPECT_EQ(collide({"wall", "block"}), std::vector<std::string>{"+softBump"}) << "bumped again";
+}
+
 TEST(ItemSounds, FootstepsCanBeSwitchedOffAndTheJoinedPairWalksAsDorl) {
   const auto pair = makeItem(ItemType::quibdorl, "quibdorl");
   const auto withSteps = itemSoundRules(pair, {});

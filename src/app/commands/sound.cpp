@@ -31,7 +31,7 @@ namespace {
 
 constexpr std::string_view usage =
     "usage: varrowind sound --list | --export ID --out FILE.wav | --render-room ROOM "
-    "[--campaign FILE] [--as quib|dorl] [--input SCRIPT] [--seconds S] --out FILE.wav";
+    "[--campaign FILE] [--as quib|dorl] [--input SCRIPT] [--seconds S] [--events] --out FILE.wav";
 
 audio::SampleBuffer decodeBuiltin(std::string_view id) {
   if (!sound::isSoundId(id)) {
@@ -103,6 +103,8 @@ struct RoomRun {
   std::optional<std::string> campaign, as, input;
   double seconds = 5;
   std::string out;
+  // Print each sample started and faded, with its time.
+  bool events = false;
 };
 
 double secondsOption(std::string_view text) {
@@ -172,6 +174,11 @@ int renderRoom(const RoomRun& run) {
   audio.loadForPlay();
   // A tool hears the same every run: the tunes are there before the first frame.
   audio.store().loadSounds(sound::SoundGroup::soundsLoadOnDemand).wait();
+  if (run.events) {
+    audio.player().setListener([&audio](const std::string& event) {
+      std::printf("%8.3f %s\n", audio.graph().currentTime(), event.c_str());
+    });
+  }
 
   const state::UserSettings& settings = simulation.store().state().userSettings->userSettings;
   const state::EffectiveSettings effective = state::effectiveSettings(settings, "desktop");
@@ -245,6 +252,10 @@ RoomRun parseRoomRun(Args args) {
   RoomRun run;
   std::optional<std::string> out;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--events") {
+      run.events = true;
+      continue;
+    }
     if (i + 1 >= args.size()) {
       throw core::Error(std::string(usage));
     }
