@@ -99,6 +99,7 @@ void eventToFirstAudibleSample(benchmark::State& state) {
   PacedMixer mixer(graph);
   tick();
   double worst = 0;
+  int round = 0;
   for (auto _ : state) {
     spring.state.stoodOnBy.insert("quib");
     spring.state.stoodOnUntilRoomTime = room.roomTime;
@@ -108,7 +109,7 @@ void eventToFirstAudibleSample(benchmark::State& state) {
       player.update();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(1000 + 937 * (state.iterations() % 11)));
+    std::this_thread::sleep_for(std::chrono::microseconds(1000 + 883 * (round++ % 11)));
     spring.state.stoodOnBy.clear();
     spring.state.stoodOnUntilRoomTime = room.roomTime;
     const auto event = Clock::now();

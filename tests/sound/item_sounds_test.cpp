@@ -1,3 +1,4 @@
+#include "core/error.hpp"
 #include "sound/catalogue.hpp"
 #include "sound/item_sounds.hpp"
 #include "sound/room_sound.hpp"
@@ -124,6 +125,32 @@ TEST(ItemSounds, WalkingOnIntoAWallBumpsOnceNotEveryStep) {
   rig.frame(sounds, quib); // a frame without a collision
   rig.takeLog();
   EXPECT_EQ(collide({"wall", "block"}), std::vector<std::string>{"+softBump"}) << "bumped again";
+}
+
+TEST(ItemSounds, AnInStoreSwitchClicksWhenItsUserSettingChanges) {
+  ItemRig rig;
+  auto lever = makeItem(ItemType::switch_, "lever");
+  world::SwitchConfig config;
+  config.type = "in-store";
+  config.path = "soundSettings.noFootsteps";
+  lever.config = config;
+  std::optional<bool> setting = false;
+  const std::function<std::optional<bool>(std::string_view)> read = [&](std::string_view path) {
+    return path == "soundSettings.noFootsteps" ? setting : std::nullopt;
+  };
+  ItemSounds sounds(rig.player, lever, rig.player.masterGain(), {});
+  auto frame = [&] {
+    sounds.tick({lever, rig.unused, rig.room, nullptr, false, 16, nullptr, read}, {});
+    rig.render(0.02);
+    return rig.takeLog();
+  };
+  EXPECT_EQ(frame(), std::vector<std::string>{}) << "not on the first frame";
+  EXPECT_EQ(frame(), std::vector<std::string>{});
+  setting = true;
+  EXPECT_EQ(frame(), std::vector<std::string>{"+switchClick"});
+  EXPECT_EQ(frame(), std::vector<std::string>{});
+  setting = std::nullopt;
+  EXPECT_THROW(frame(), core::Error) << "a path that does not read fails, as the picture does";
 }
 
 TEST(ItemSounds, FootstepsCanBeSwitchedOffAndTheJoinedPairWalksAsDorl) {
