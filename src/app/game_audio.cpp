@@ -189,6 +189,10 @@ void GameAudio::playMenuSound(std::string_view name, double gain) {
   player_->playSound(o);
 }
 
+MenuSoundPlayer GameAudio::menuSoundPlayer() {
+  return [this](std::string_view name, double gain) { playMenuSound(name, gain); };
+}
+
 void GameAudio::startIntroLoop() {
   if (player_->muted() || intro_) {
     return;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct GameAudioOptions {
   bool silentOnFailure = false;
 };
 
+// How the menus ask for a click: a sound id and its gain.
+using MenuSoundPlayer = std::function<void(std::string_view name, double gain)>;
+
 class GameAudio {
 public:
   explicit GameAudio(GameAudioOptions options = {});
@@ -55,6 +59,8 @@ public:
   // A menu click ("menuSofter", "scrollOpen", "setting0" … "setting3"): at most one per 200 ms,
   // none while muted or before the menus' sounds have loaded.
   void playMenuSound(std::string_view name, double gain);
+  // playMenuSound as a callback for the menus; valid while this object lives.
+  MenuSoundPlayer menuSoundPlayer();
   // The crowns dialog's music: "intro" looping (faded in once loaded) until stopped; nothing
   // while muted.
   void startIntroLoop();

@@ -204,8 +204,9 @@ TEST(GameAudio, ASoundEffectWaitsForItsLoadThenPlaysOnceAcrossRebuilds) {
 TEST(GameAudio, MenuSoundsComeAtMostOncePer200Ms) {
   RoomRig rig;
   rig.provideAll();
-  rig.audio.playMenuSound("menuSofter", 0.3);
-  rig.audio.playMenuSound("setting2", 0.3);
+  const MenuSoundPlayer click = rig.audio.menuSoundPlayer();
+  click("menuSofter", 0.3);
+  click("setting2", 0.3);
   EXPECT_EQ(rig.takeLog(), std::vector<std::string>{"+menuSofter"});
   std::this_thread::sleep_for(std::chrono::milliseconds(210));
   rig.audio.playMenuSound("setting2", 0.3);
