@@ -84,7 +84,8 @@ void writeOutputFile(const std::string& target, std::string_view bytes) {
 
 void writePngOutput(const std::string& target, const image::Image& image) {
   const auto bytes = image::encodePng(image);
-  writeOutputFile(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  writeOutputFile(target,
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 } // namespace vrw::app

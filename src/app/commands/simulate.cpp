@@ -60,9 +60,19 @@ LoadedCampaign loadCampaign(const std::optional<std::string>& path) {
     for (const auto& source : sources) {
       loaded.files.push_back(source.name);
     }
-    loaded.campaign = world::campaignFromJson(campaign::compileCampaign(sources));
-    loaded.campaign.locator = world::CampaignLocator{
-        std::string(localUserId), std::filesystem::path(*path).stem().string(), -1};
+    try {
+      loaded.campaign = world::campaignFromJson(campaign::compileCampaign(sources));
+    } catch (...) {
+      core::rethrowWithContext("could not compile the rooms of " + *path);
+    }
+    const std::string name = std::filesystem::path(*path).stem().string();
+    try {
+      (void)nlohmann::json(name).dump();
+    } catch (const nlohmann::json::type_error&) {
+      // The campaign is named after it in saves and replays, which are UTF-8 JSON.
+      throw core::Error(*path + ": the name is not valid UTF-8");
+    }
+    loaded.campaign.locator = world::CampaignLocator{std::string(localUserId), name, -1};
   } else {
     loaded.campaign = world::decodeCampaignText(readTextFile(*path));
     loaded.files.push_back(*path);
@@ -168,7 +178,8 @@ void refuseSharedOutputs(const Options& o) {
     const auto canonical = std::filesystem::weakly_canonical(**path);
     for (const auto& [other, otherCanonical] : seen) {
       if (otherCanonical == canonical) {
-        throw core::Error(**path + " and " + other + " are the same file: give each output its own");
+        throw core::Error(**path + " and " + other +
+                          " are the same file: give each output its own");
       }
     }
     seen.emplace_back(**path, canonical);
@@ -241,8 +252,7 @@ int runSimulate(Args args) {
         sim::runScript(simulation, script, *o.frames, o.frameMs.value_or(sim::defaultFrameMs),
                        sinks);
       } catch (...) {
-        core::rethrowWithContext("the simulation of room " + simulation.setup().roomId +
-                                 " failed");
+        core::rethrowWithContext("the simulation of room " + simulation.setup().roomId + " failed");
       }
     }
   } catch (...) {
