@@ -156,6 +156,15 @@ TEST(Replay, AReplayOfAnotherCampaignOrTooFewFramesIsRefused) {
             std::string::npos);
 }
 
+// The header line with its settings' gameSpeed replaced (the recording's is 1).
+std::string withGameSpeed(std::string header, const std::string& speed) {
+  const std::string from = "\"gameSpeed\":1";
+  const auto at = header.find(from);
+  EXPECT_NE(at, std::string::npos) << header;
+  return at == std::string::npos ? header
+                                 : header.replace(at, from.size(), "\"gameSpeed\":" + speed);
+}
+
 TEST(Replay, MalformedReplaysNameTheLine) {
   const std::string text = recordJump(2).replayText;
   const std::string header = text.substr(0, text.find('\n') + 1);
@@ -173,6 +182,9 @@ TEST(Replay, MalformedReplaysNameTheLine) {
       {header + "\n" + R"({"frame":1,"elapsedMs":"soon","input":{}})" + "\n", "replay line 3"},
       {header + R"({"frame":1,"elapsedMs":16})" + "\n", "missing member input"},
       {R"({"format":"varrowind-replay","version":7})" + std::string("\n"), "replay version 7"},
+      {withGameSpeed(header, "1e9"),
+       "the replay's gameSpeed 1000000000 is out of range (-1 to 250)"},
+      {withGameSpeed(header, "-2"), "the replay's gameSpeed -2 is out of range (-1 to 250)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
