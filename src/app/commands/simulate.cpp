@@ -175,7 +175,11 @@ void refuseSharedOutputs(const Options& o) {
     if (!*path) {
       continue;
     }
-    const auto canonical = std::filesystem::weakly_canonical(**path);
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical(**path, ec);
+    if (ec) {
+      canonical = **path; // the output's own failure names the problem later
+    }
     for (const auto& [other, otherCanonical] : seen) {
       if (otherCanonical == canonical) {
         throw core::Error(**path + " and " + other +
