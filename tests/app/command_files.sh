@@ -57,6 +57,13 @@ check "record onto the replay" "will not write $work/replay: it is the input $wo
   "$(run simulate --campaign "$work/rooms" --replay "$work/replay" --record "$work/replay")"
 check "replay kept" "$before" "$(sum "$work/replay")"
 
+cp "$fixtures/../../world/fixtures/small.col1.json" "$work/campaign.json"
+before=$(sum "$work/campaign.json")
+check "picture onto the campaign" \
+  "will not write $work/campaign.json: it is the input $work/campaign.json / exit 2" \
+  "$(run render --campaign "$work/campaign.json" --room any --out "$work/campaign.json")"
+check "campaign kept" "$before" "$(sum "$work/campaign.json")"
+
 # A replay that goes another way fails; the outputs it would have replaced stay as they were.
 sed 's/"stateHash":"[0-9a-f]*"/"stateHash":"0000000000000000"/' "$work/replay" >"$work/diverging"
 echo old >"$work/old"
