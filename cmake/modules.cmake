@@ -9,6 +9,12 @@ function(vrw_target_flags target)
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(VRW_FUZZ)
+    # Coverage for the fuzzer in every library; only the harnesses link its main().
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                                             -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
 endfunction()
 
 # vrw_module(name [DEPS targets...]): the static library vrw_<name> from every .cpp in the

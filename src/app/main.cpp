@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -76,6 +77,10 @@ int reportFailure(const std::exception_ptr& failure) {
 }
 
 std::string readTextFile(const std::string& path) {
+  // A folder opens as a stream that reads nothing, which would pass for an empty file.
+  if (std::filesystem::is_directory(path)) {
+    throw core::Error(path + " is a directory");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     throw core::Error("could not open " + path + ": " + std::strerror(errno));

@@ -10,6 +10,20 @@
 
 namespace vrw::campaign {
 
+namespace {
+
+// A room's id and texts end up in saves and campaign files, whose JSON must be UTF-8.
+bool printsAsJson(const nlohmann::json& value) {
+  try {
+    (void)value.dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
+} // namespace
+
 std::vector<SourceFile> readRoomSources(const std::filesystem::path& dir) {
   std::vector<std::filesystem::path> paths;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
@@ -37,6 +51,9 @@ nlohmann::json compileCampaign(const std::vector<SourceFile>& sources,
   for (const auto& source : sources) {
     std::string question;
     nlohmann::json room = compileRoomSource(source.text, source.name, &question);
+    if (!printsAsJson(room)) {
+      throw core::Error(source.name + ": the room's texts are not valid UTF-8");
+    }
     std::string id = room["id"];
     if (std::filesystem::path(source.name).stem() != id) {
       throw core::Error(source.name + ": room " + id + " must live in " + id + ".room");

@@ -530,7 +530,10 @@ private:
         found[ch].push_back({r, c});
       }
     }
-    for (auto& [letter, door] : doors_) {
+    for (auto& entry : doors_) {
+      // A named copy: lambdas cannot capture structured bindings in every compiler.
+      const char letter = entry.first;
+      auto& door = entry.second;
       line_ = static_cast<std::size_t>(door.line);
       auto& at = found[letter];
       auto bad = [&]() {

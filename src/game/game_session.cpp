@@ -5,6 +5,7 @@
 #include "mechanics/lives_and_rooms.hpp"
 #include "mechanics/living_world.hpp"
 #include "state/app_store.hpp"
+#include "state/game_slices.hpp"
 #include "state/user_settings.hpp"
 #include "world/saved_game.hpp"
 
@@ -84,6 +85,12 @@ world::GameStartOptions GameSession::newGameOptions() const {
 
 void GameSession::startNewGame(world::GameStartOptions options) {
   world::createGameState(campaign_, nullptr, gameState_, options);
+  // The rooms the characters start in count as explored from the first frame.
+  for (const auto& room : {gameState_.characterRooms.quib, gameState_.characterRooms.dorl}) {
+    if (room) {
+      store_->dispatch(state::roomExplored(room->id));
+    }
+  }
 }
 
 void GameSession::startNewGame() { startNewGame(newGameOptions()); }

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <unistd.h>
@@ -29,6 +30,14 @@ struct SdlSession {
   SdlSession() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       throw core::Error(std::string("cannot start the video system: ") + SDL_GetError());
+    }
+    // Without a display SDL falls back to drawing off screen, and the game would run unseen.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+      SDL_Quit();
+      throw core::Error("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
+                        "not set or cannot be reached)");
     }
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
       core::logWarn(std::string("gamepads are not available: ") + SDL_GetError());

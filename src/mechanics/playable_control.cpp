@@ -126,10 +126,66 @@ world::CameraAngle cameraAngleForControls(const world::GameState& gameState) {
 
 // ---- walking
 
+// The opening of the door whose portal this is: 16 wide between the posts, 24 high, and as deep
+// as the frames, the portal's two thirds and the third on the room's side.
+world::Box doorwayOf(const world::Box& portal, const Xyz& direction) {
+  world::Box d = portal;
+  d.zd = 24;
+  if (direction.x != 0) {
+    d.y -= 1;
+    d.yd = 16;
+    d.xd = 24;
+    d.x -= direction.x > 0 ? 8 : 0;
+  } else {
+    d.x -= 1;
+    d.xd = 16;
+    d.yd = 24;
+    d.y -= direction.y > 0 ? 8 : 0;
+  }
+  return d;
+}
+
+// The strip of room just inside a doorway, as deep as a step is ever long and then some.
+world::Box thresholdOf(const world::Box& doorway, const Xyz& direction) {
+  constexpr double depth = 8;
+  world::Box t = doorway;
+  if (direction.x != 0) {
+    t.x = direction.x > 0 ? doorway.x - depth : doorway.x + doorway.xd;
+    t.xd = depth;
+  } else {
+    t.y = direction.y > 0 ? doorway.y - depth : doorway.y + doorway.yd;
+    t.yd = depth;
+  }
+  return t;
+}
+
+// Whether the character has just walked out of a doorway into the room: on a threshold, clear
+// of every doorway. The walk-in after coming through a door ends there.
+bool justInsideADoorway(const Item& item, const Room& room) {
+  const world::Box& b = item.state.box;
+  const world::Box near{b.x - 24, b.y - 24, b.z, b.xd + 48, b.yd + 48, b.zd};
+  bool inDoorway = false;
+  bool onThreshold = false;
+  world::spatialIndexOf(room).forEachCandidate(near, &item, [&](const Item& other) {
+    const auto* portal = other.configIf<world::PortalConfig>();
+    if (other.type != ItemType::portal || !portal || portal->direction.z != 0) {
+      return false;
+    }
+    const world::Box doorway = doorwayOf(other.state.box, portal->direction);
+    inDoorway = inDoorway || world::boxesOverlap(b, doorway);
+    onThreshold = onThreshold || world::boxesOverlap(b, thresholdOf(doorway, portal->direction));
+    return inDoorway;
+  });
+  return onThreshold && !inDoorway;
+}
+
 void walkingMechanic(Item& item, StepContext& ctx, MechanicResults& out) {
   auto* p = world::playableState(item);
   if (!p) {
     return;
+  }
+  if (p->autoWalk && justInsideADoorway(item, ctx.room)) {
+    p->autoWalk = false;
   }
   const world::GameState& gameState = ctx.gameState;
   const double step = ctx.deltaMS;

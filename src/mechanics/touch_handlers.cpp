@@ -93,9 +93,11 @@ void portalHandler(Item& playable, Item& portal, const TouchEvent& event) {
   changeCharacterRoom(event.gameState, config.toRoom, RoomChangeType::portal, &portal, &playable);
 }
 
+// The marker inside a doorway lies in the doorway itself for away and left doors, so touching it
+// would leave the character there: the walk-in ends once it is clear of the doorway instead.
 bool keepsAutoWalk(ItemType type) {
   return type == ItemType::floor || type == ItemType::doorLegs || type == ItemType::doorFrame ||
-         type == ItemType::portal;
+         type == ItemType::portal || type == ItemType::stopAutowalk;
 }
 
 void playableHandlers(Item& playable, Item& other, const TouchEvent& event) {

@@ -48,6 +48,13 @@ ReplayHeader headerFromJson(const json& j) {
   h.roomId = stringAt(j, "room");
   h.character = world::characterNameOf(stringAt(j, "character"));
   h.settings = state::userSettingsFromJson(member(j, "settings"));
+  // Each frame runs speed × frame time of play: a huge speed would run for ever.
+  if (const auto speed = h.settings.gameSpeed;
+      speed && !(*speed >= minReplayGameSpeed && *speed <= maxReplayGameSpeed)) {
+    throw core::Error("the replay's gameSpeed " + world::formatNumber(*speed) +
+                      " is out of range (" + world::formatNumber(minReplayGameSpeed) + " to " +
+                      world::formatNumber(maxReplayGameSpeed) + ")");
+  }
   if (const auto save = j.find("startingSave"); save != j.end()) {
     h.startingSave = std::make_shared<const json>(*save);
   }

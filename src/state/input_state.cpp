@@ -330,6 +330,10 @@ void InputStateTracker::finishUpdate(InputSnapshot snapshot) {
       break;
     }
   }
+  // Snapshots sharing one time would otherwise pile up, and every reader walks the buffer.
+  if (snapshots_.size() > maxBufferedSnapshots) {
+    snapshots_.resize(maxBufferedSnapshots);
+  }
 
   const auto& newest = snapshots_.front();
   for (InputAction a : allInputActions()) {

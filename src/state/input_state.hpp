@@ -121,6 +121,8 @@ public:
   static constexpr double forever = std::numeric_limits<double>::infinity();
   // The buffer keeps this span of snapshots plus one older.
   static constexpr double bufferSpanMs = 45;
+  // ...and never more than this many, however close together their times are.
+  static constexpr std::size_t maxBufferedSnapshots = 64;
 
   InputStateTracker() = default;
   InputStateTracker(const InputStateTracker&) = delete;

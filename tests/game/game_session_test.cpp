@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -86,6 +87,24 @@ TEST(GameSession, ANewGameWithoutASave) {
   ASSERT_NE(session.currentRoom(), nullptr);
   EXPECT_EQ(session.currentRoom()->id, "start");
   EXPECT_EQ(session.gameState().currentCharacterName, ItemType::quib);
+}
+
+TEST(GameSession, ANewGameHasExploredTheRoomsTheCharactersStartIn) {
+  const world::Campaign apart = [] {
+    world::Campaign compiled = world::campaignFromJson(campaign::compileCampaign(
+        {{"quibroom.room", "room quibroom\nplanet roduvidodi\ncolor yellow basic\nasks Q?\nplan\n"
+                           "#####\n#.Q.#\n#####\n"},
+         {"dorlroom.room", "room dorlroom\nplanet roduvidodi\ncolor yellow basic\nasks D?\nplan\n"
+                           "#####\n#.R.#\n#####\n"},
+         {"unseen.room", "room unseen\nplanet roduvidodi\ncolor yellow basic\nasks U?\nplan\n"
+                         "#####\n#...#\n#####\n"}}));
+    compiled.locator = world::CampaignLocator{"@@local", "apart", -1};
+    return compiled;
+  }();
+  GameSession session(apart, SessionSetup{});
+  session.startOrContinue();
+  const std::map<std::string, bool> both{{"dorlroom", true}, {"quibroom", true}};
+  EXPECT_EQ(session.progress().roomsExplored, both);
 }
 
 TEST(GameSession, LosingEveryLifeEndsTheGameAtOnceOnlyWhenHeadless) {

@@ -70,7 +70,7 @@ TEST(TouchDispatch, AutoWalkEndsOnTouchingAnythingButFloorAndDoorParts) {
       {ItemType::doorFrame, world::DoorFrameConfig{}, true},
       {ItemType::doorLegs, world::DoorLegsConfig{}, true},
       {ItemType::portal, sideways, true},
-      {ItemType::stopAutowalk, world::NoConfig{}, false},
+      {ItemType::stopAutowalk, world::NoConfig{}, true}, // the doorway's end counts instead
       {ItemType::block, world::BlockConfig{"organic", {}, {}}, false},
   };
   for (const auto& c : cases) {

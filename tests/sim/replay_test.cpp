@@ -156,6 +156,18 @@ TEST(Replay, AReplayOfAnotherCampaignOrTooFewFramesIsRefused) {
             std::string::npos);
 }
 
+// The header line with its settings' gameSpeed replaced.
+std::string withGameSpeed(std::string header, const std::string& speed) {
+  const std::string from = "\"gameSpeed\":";
+  const auto at = header.find(from);
+  EXPECT_NE(at, std::string::npos) << header;
+  if (at == std::string::npos) {
+    return header;
+  }
+  const auto end = header.find_first_of(",}", at);
+  return header.replace(at, end - at, from + speed);
+}
+
 TEST(Replay, MalformedReplaysNameTheLine) {
   const std::string text = recordJump(2).replayText;
   const std::string header = text.substr(0, text.find('\n') + 1);
@@ -173,6 +185,8 @@ TEST(Replay, MalformedReplaysNameTheLine) {
       {header + "\n" + R"({"frame":1,"elapsedMs":"soon","input":{}})" + "\n", "replay line 3"},
       {header + R"({"frame":1,"elapsedMs":16})" + "\n", "missing member input"},
       {R"({"format":"varrowind-replay","version":7})" + std::string("\n"), "replay version 7"},
+      {withGameSpeed(header, "1e9"), "the replay's gameSpeed 1e+09 is out of range (-1 to 250)"},
+      {withGameSpeed(header, "-2"), "the replay's gameSpeed -2 is out of range (-1 to 250)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

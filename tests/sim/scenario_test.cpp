@@ -148,7 +148,7 @@ const Scenario scenarios[] = {
      200,
      [](world::GameState& g) {
        // Through trek1's door A into trek2 by its door B, the one back: on the door's row,
-       // just inside, having walked in until the marker inside the door stopped the walk-in.
+       // just inside, having walked in until it was clear of the doorway.
        inRoom(g, "trek2");
        const Item& quib = itemOf(g, "quib");
        EXPECT_EQ(quib.state.box.y, 24);

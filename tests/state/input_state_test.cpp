@@ -202,6 +202,14 @@ TEST(InputState, BufferKeepsFortyFiveMillisecondsPlusOne) {
   EXPECT_GE(buf[2].atTime, buf.front().atTime - 45);
 }
 
+TEST(InputState, SnapshotsSharingOneTimeDoNotPileUp) {
+  Rig r;
+  for (int i = 0; i < 5000; ++i) {
+    r.tracker.update(1000);
+  }
+  EXPECT_EQ(r.tracker.snapshots().size(), InputStateTracker::maxBufferedSnapshots);
+}
+
 TEST(InputState, ConsumedTapStaysReleasedUntilTheKeyIsLetGo) {
   Rig r;
   std::vector<InputAction> menuSaw;

@@ -156,8 +156,9 @@ TEST(UserSettingPaths, ReadWriteAndRefuse) {
       {"displaySettings.showBoundingBoxTypes", {1, 2}},
       {"inputAssignment", {{"presses", 3}}},
   };
-  for (const auto& [path, value] : refused) {
-    EXPECT_THAT(errorText([&] { setSettingValue(s, path, value); }),
+  for (const auto& entry : refused) {
+    const std::string& path = entry.first; // a lambda cannot capture a structured binding in clang
+    EXPECT_THAT(errorText([&] { setSettingValue(s, path, entry.second); }),
                 HasSubstr("user setting " + path + " takes"))
         << path;
   }

@@ -5,9 +5,6 @@
 #include "world/campaign_data_name.hpp"
 #include "world/campaign_normalise.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -32,15 +29,7 @@ std::string readSource(std::string_view source) {
   if (source == "-") {
     return readAll(std::cin);
   }
-  std::ifstream file{std::string(source), std::ios::binary};
-  if (!file) {
-    throw core::Error("could not open " + std::string(source) + ": " + std::strerror(errno));
-  }
-  std::string text = readAll(file);
-  if (file.bad()) {
-    throw core::Error("could not read " + std::string(source));
-  }
-  return text;
+  return readTextFile(std::string(source));
 }
 
 // A data text pasted or piped in may carry surrounding white space and may omit "data:".

@@ -5,10 +5,8 @@
 #include "host/resource_table.hpp"
 #include "world/campaign_codec.hpp"
 
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace vrw::app {
 
@@ -18,13 +16,7 @@ std::string readCampaignText(Args args) {
   if (args.empty()) {
     return host::ResourceTable::embedded().readText("/assets/campaign.json");
   }
-  std::ifstream in{std::string(args[0]), std::ios::binary};
-  if (!in) {
-    throw core::Error("cannot read " + std::string(args[0]));
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return readTextFile(std::string(args[0]));
 }
 
 } // namespace

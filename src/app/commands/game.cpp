@@ -1,6 +1,7 @@
 #include "app/commands.hpp"
 #include "app/game_audio.hpp"
 #include "app/input_bridge.hpp"
+#include "app/output_file.hpp"
 
 #include "core/error.hpp"
 #include "core/log.hpp"
@@ -106,9 +107,6 @@ world::Campaign builtinCampaign() {
 class LiveRecorder {
 public:
   LiveRecorder(const std::string& path, const game::GameSession& session) : out_(path) {
-    if (!out_) {
-      throw core::Error("could not write the recording " + path);
-    }
     sim::ReplayHeader header;
     header.campaign = session.campaign().locator.value_or(world::CampaignLocator{});
     const world::Room* room = session.currentRoom();
@@ -117,7 +115,7 @@ public:
     header.settings = session.userSettings();
     // The state play starts from, however it was reached (a new game, a save, a cheat start).
     header.startingSave = std::make_shared<const nlohmann::json>(savedGameOf(session));
-    recorder_.emplace(out_, header);
+    recorder_.emplace(out_.stream(), header);
   }
 
   void frame(const game::GameSession& session, double elapsedMs) {
@@ -135,7 +133,7 @@ public:
     // The last state too, so a replay says whether it ended where the window did.
     core::logInfo("recorded " + std::to_string(frames_) + " frames, state hash " +
                   sim::hashToHex(sim::fnv1a64(savedGameOf(session).dump())));
-    out_.flush();
+    out_.commit();
   }
 
 private:
@@ -143,7 +141,7 @@ private:
     return world::buildSave(session.gameState(), state::progressToJson(session.progress()), 0);
   }
 
-  std::ofstream out_;
+  OutputFile out_;
   std::optional<sim::ReplayRecorder> recorder_;
   int frames_ = 0;
 };
@@ -420,6 +418,13 @@ int runGame(Args args) {
       core::logWarn("--deployment has no effect in this build yet");
     }
     dataDir = storage::prepareDataDir(run.start.dataDir);
+    if (run.record) {
+      // A recording over the database would destroy the saves it plays from.
+      InputFiles inputs;
+      const std::string database = storage::storageFile(dataDir).string();
+      inputs.add({database, database + "-wal", database + "-shm"});
+      inputs.refuseAsOutput(*run.record);
+    }
     storage = std::make_unique<storage::SqliteStorage>(storage::storageFile(dataDir));
     static const world::Campaign campaign = builtinCampaign();
     game::SessionSetup setup;

@@ -1,4 +1,5 @@
 #include "app/commands.hpp"
+#include "app/output_file.hpp"
 
 #include "core/error.hpp"
 #include "gfx/gl_context.hpp"
@@ -116,13 +117,16 @@ Options parseOptions(Args args) {
 
 int runRender(Args args) {
   const Options o = parseOptions(args);
-  // Find out that the picture cannot be written before playing and drawing it.
-  {
-    std::ofstream probe(*o.out, std::ios::binary | std::ios::trunc);
-    if (!probe) {
-      throw core::Error("could not write " + *o.out + ": " + std::strerror(errno));
-    }
+  InputFiles inputs;
+  if (o.campaign) {
+    inputs.add(*o.campaign);
   }
+  if (o.input) {
+    inputs.add(*o.input);
+  }
+  inputs.refuseAsOutput(*o.out);
+  // Find out that the picture cannot be written before playing and drawing it.
+  OutputFile out(*o.out);
   const world::Campaign campaign = readCampaign(o.campaign);
   if (!campaign.rooms.contains(*o.room)) {
     throw core::Error("no room " + *o.room + " in the campaign");
@@ -191,7 +195,10 @@ int runRender(Args args) {
   gfx::RenderOptions options;
   options.clearAlpha = 1;
   renderer.render(*view.stage(), target, options);
-  image::writePngFile(*o.out, renderer.readPixels(target));
+  const auto png = image::encodePng(renderer.readPixels(target));
+  out.stream().write(reinterpret_cast<const char*>(png.data()),
+                     static_cast<std::streamsize>(png.size()));
+  out.commit();
   std::cout << "wrote " << *o.out << " (" << pictureWidth << "x" << pictureHeight << ", room "
             << view.shownRoom()->id << ")\n";
   return 0;

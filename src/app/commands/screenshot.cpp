@@ -1,4 +1,5 @@
 #include "app/commands.hpp"
+#include "app/output_file.hpp"
 
 #include "core/error.hpp"
 #include "gfx/gl_context.hpp"
@@ -69,7 +70,7 @@ int runScreenshot(Args args) {
   gfx::RenderOptions options;
   options.clearAlpha = 1;
   renderer.render(scene->stage(), target, options);
-  image::writePngFile(o.out, renderer.readPixels(target));
+  writePngOutput(o.out, renderer.readPixels(target));
   std::cout << "wrote " << o.out << " (" << w << "x" << h << ")\n";
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "app/commands.hpp"
+#include "app/output_file.hpp"
 #include "core/error.hpp"
 #include "host/resource_table.hpp"
 #include "image/png.hpp"
@@ -94,7 +95,7 @@ int runSheet(Args args) {
   sheets.loadImage(a.name);
   const bool baked = a.uncolourised || a.planet || a.hue || a.shade;
   if (!baked) {
-    image::writePngFile(*a.out, sheets.originalSpritesheet().image);
+    writePngOutput(*a.out, sheets.originalSpritesheet().image);
     return 0;
   }
   const render::RoomColour colour{a.hue.value_or("white"), a.shade.value_or("basic")};
@@ -109,7 +110,7 @@ int runSheet(Args args) {
     throw core::Error("the " + a.name + " sheet has no uncolourised form");
   }
   sheets.rebuild(planet, colour, render::SpriteOption{a.name, a.uncolourised});
-  image::writePngFile(*a.out, sheets.spritesheetForCurrentRoom().image);
+  writePngOutput(*a.out, sheets.spritesheetForCurrentRoom().image);
   return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "app/commands.hpp"
+#include "app/output_file.hpp"
 #include "campaign/campaign_sources.hpp"
 #include "core/error.hpp"
 #include "host/resource_table.hpp"
@@ -40,6 +41,7 @@ constexpr std::string_view localUserId = "@@local";
 struct LoadedCampaign {
   world::Campaign campaign;
   world::CampaignLocator locator;
+  std::vector<std::string> files; // what was read, so no output writes over it
 };
 
 // A campaign file, a folder of room sources or one room source; absent, the built-in one.
@@ -55,11 +57,25 @@ LoadedCampaign loadCampaign(const std::optional<std::string>& path) {
     } else {
       sources.push_back({*path, readTextFile(*path)});
     }
-    loaded.campaign = world::campaignFromJson(campaign::compileCampaign(sources));
-    loaded.campaign.locator = world::CampaignLocator{
-        std::string(localUserId), std::filesystem::path(*path).stem().string(), -1};
+    for (const auto& source : sources) {
+      loaded.files.push_back(source.name);
+    }
+    try {
+      loaded.campaign = world::campaignFromJson(campaign::compileCampaign(sources));
+    } catch (...) {
+      core::rethrowWithContext("could not compile the rooms of " + *path);
+    }
+    const std::string name = std::filesystem::path(*path).stem().string();
+    try {
+      (void)nlohmann::json(name).dump();
+    } catch (const nlohmann::json::type_error&) {
+      // The campaign is named after it in saves and replays, which are UTF-8 JSON.
+      throw core::Error(*path + ": the name is not valid UTF-8");
+    }
+    loaded.campaign.locator = world::CampaignLocator{std::string(localUserId), name, -1};
   } else {
     loaded.campaign = world::decodeCampaignText(readTextFile(*path));
+    loaded.files.push_back(*path);
   }
   loaded.locator = loaded.campaign.locator.value_or(world::CampaignLocator{
       std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
@@ -143,23 +159,34 @@ Options parseOptions(Args args) {
   return o;
 }
 
-std::unique_ptr<std::ofstream> openOutput(const std::optional<std::string>& path) {
+std::unique_ptr<OutputFile> openOutput(const std::optional<std::string>& path,
+                                       const InputFiles& inputs) {
   if (!path) {
     return nullptr;
   }
-  auto out = std::make_unique<std::ofstream>(*path, std::ios::binary | std::ios::trunc);
-  if (!*out) {
-    throw core::Error("could not write " + *path + ": " + std::strerror(errno));
-  }
-  return out;
+  inputs.refuseAsOutput(*path);
+  return std::make_unique<OutputFile>(*path);
 }
 
-void finishOutput(std::ofstream* out, const std::optional<std::string>& path) {
-  if (out) {
-    out->close();
-    if (!*out) {
-      throw core::Error("could not write " + *path);
+// Two outputs onto one file would leave only the one renamed last.
+void refuseSharedOutputs(const Options& o) {
+  std::vector<std::pair<std::string, std::filesystem::path>> seen;
+  for (const auto* path : {&o.dump, &o.trace, &o.record}) {
+    if (!*path) {
+      continue;
     }
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical(**path, ec);
+    if (ec) {
+      canonical = **path; // the output's own failure names the problem later
+    }
+    for (const auto& [other, otherCanonical] : seen) {
+      if (otherCanonical == canonical) {
+        throw core::Error(**path + " and " + other +
+                          " are the same file: give each output its own");
+      }
+    }
+    seen.emplace_back(**path, canonical);
   }
 }
 
@@ -167,11 +194,17 @@ void finishOutput(std::ofstream* out, const std::optional<std::string>& path) {
 
 int runSimulate(Args args) {
   const Options o = parseOptions(args);
+  refuseSharedOutputs(o);
+  // Every input is read before any output is opened.
   const LoadedCampaign loaded = loadCampaign(o.campaign);
+  InputFiles inputs;
+  inputs.add(loaded.files);
 
   std::optional<sim::Replay> replay;
+  std::vector<sim::ScriptEvent> events;
   sim::SimulationSetup setup;
   if (o.replay) {
+    inputs.add(*o.replay);
     try {
       replay = sim::parseReplay(readTextFile(*o.replay));
     } catch (...) {
@@ -183,6 +216,7 @@ int runSimulate(Args args) {
     setup.roomId = o.room.value_or("");
     setup.levelSelect = o.levelSelect;
     if (o.save) {
+      inputs.add(*o.save);
       try {
         setup.startingSave = std::make_shared<const nlohmann::json>(
             world::parseJsonText(readTextFile(*o.save), "the save"));
@@ -196,38 +230,49 @@ int runSimulate(Args args) {
         throw core::Error("--as takes quib or dorl");
       }
     }
-  }
-  sim::Simulation simulation(loaded.campaign, std::move(setup));
-
-  auto trace = openOutput(o.trace);
-  auto record = openOutput(o.record);
-  std::optional<sim::ReplayRecorder> recorder;
-  if (record) {
-    recorder.emplace(*record, sim::replayHeaderFor(simulation));
-  }
-  const sim::RunSinks sinks{trace.get(), recorder ? &*recorder : nullptr};
-  if (replay) {
-    sim::runReplay(simulation, *replay, o.frames, sinks);
-  } else {
-    std::vector<sim::ScriptEvent> events;
+    inputs.add(*o.input);
     try {
       events = sim::parseInputScript(readTextFile(*o.input));
     } catch (...) {
       core::rethrowWithContext("could not read the input script " + *o.input);
     }
-    sim::ScriptInput script(std::move(events));
-    try {
-      sim::runScript(simulation, script, *o.frames, o.frameMs.value_or(sim::defaultFrameMs), sinks);
-    } catch (...) {
-      core::rethrowWithContext("the simulation of room " + simulation.setup().roomId + " failed");
-    }
   }
-  finishOutput(trace.get(), o.trace);
-  finishOutput(record.get(), o.record);
-  if (o.dump) {
-    auto dump = openOutput(o.dump);
-    *dump << simulation.savedGame().dump(1) << '\n';
-    finishOutput(dump.get(), o.dump);
+  sim::Simulation simulation(loaded.campaign, std::move(setup));
+
+  auto trace = openOutput(o.trace, inputs);
+  auto record = openOutput(o.record, inputs);
+  auto dump = openOutput(o.dump, inputs);
+  std::optional<sim::ReplayRecorder> recorder;
+  if (record) {
+    recorder.emplace(record->stream(), sim::replayHeaderFor(simulation));
+  }
+  const sim::RunSinks sinks{trace ? &trace->stream() : nullptr, recorder ? &*recorder : nullptr};
+  try {
+    if (replay) {
+      sim::runReplay(simulation, *replay, o.frames, sinks);
+    } else {
+      sim::ScriptInput script(std::move(events));
+      try {
+        sim::runScript(simulation, script, *o.frames, o.frameMs.value_or(sim::defaultFrameMs),
+                       sinks);
+      } catch (...) {
+        core::rethrowWithContext("the simulation of room " + simulation.setup().roomId + " failed");
+      }
+    }
+  } catch (...) {
+    // The trace up to the failure is what shows where a run went wrong.
+    if (trace) {
+      trace->commit();
+    }
+    throw;
+  }
+  if (dump) {
+    dump->stream() << simulation.savedGame().dump(1) << '\n';
+  }
+  for (auto* out : {trace.get(), record.get(), dump.get()}) {
+    if (out) {
+      out->commit();
+    }
   }
   std::cout << "ran " << simulation.framesRun() << " frames, "
             << world::formatNumber(simulation.gameState().gameTime) << " ms of game time\n"

@@ -1,5 +1,6 @@
 #include "app/commands.hpp"
 #include "app/game_audio.hpp"
+#include "app/output_file.hpp"
 #include "core/error.hpp"
 #include "host/resource_table.hpp"
 #include "mechanics/play_host.hpp"
@@ -46,21 +47,19 @@ audio::SampleBuffer decodeBuiltin(std::string_view id) {
   }
 }
 
-void put16(std::ofstream& out, std::uint16_t v) {
+void put16(std::ostream& out, std::uint16_t v) {
   const char b[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
   out.write(b, 2);
 }
-void put32(std::ofstream& out, std::uint32_t v) {
+void put32(std::ostream& out, std::uint32_t v) {
   put16(out, static_cast<std::uint16_t>(v & 0xffff));
   put16(out, static_cast<std::uint16_t>(v >> 16));
 }
 
 // 16-bit PCM WAV at the graph's rate.
 void writeWav(const std::string& path, const audio::SampleBuffer& buffer) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) {
-    throw core::Error("could not write " + path + ": " + std::strerror(errno));
-  }
+  OutputFile file(path);
+  std::ostream& out = file.stream();
   const auto channels = static_cast<std::uint16_t>(buffer.channels);
   const auto data = static_cast<std::uint32_t>(buffer.samples.size() * 2);
   out.write("RIFF", 4);
@@ -79,9 +78,7 @@ void writeWav(const std::string& path, const audio::SampleBuffer& buffer) {
     const auto v = static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767));
     put16(out, static_cast<std::uint16_t>(v));
   }
-  if (!out) {
-    throw core::Error("could not write " + path);
-  }
+  file.commit();
 }
 
 int list() {
@@ -136,12 +133,16 @@ int renderRoom(const RoomRun& run) {
   if (!campaign.rooms.contains(run.room)) {
     throw core::Error("no room " + run.room + " in the campaign");
   }
-  // Find out that the sound cannot be written before playing it.
+  // The inputs are never written over, and nothing is touched until the mix is done.
   {
-    std::ofstream probe(run.out, std::ios::binary | std::ios::trunc);
-    if (!probe) {
-      throw core::Error("could not write " + run.out + ": " + std::strerror(errno));
+    InputFiles inputs;
+    if (run.campaign) {
+      inputs.add(*run.campaign);
     }
+    if (run.input) {
+      inputs.add(*run.input);
+    }
+    inputs.refuseAsOutput(run.out);
   }
   std::optional<sim::ScriptInput> input;
   if (run.input) {
