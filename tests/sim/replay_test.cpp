@@ -1,5 +1,6 @@
 #include "campaign/campaign_sources.hpp"
 #include "core/error.hpp"
+#include "core/log.hpp"
 #include "sim/state_hash.hpp"
 #include "sim_test_support.hpp"
 
@@ -181,6 +182,25 @@ TEST(Replay, MalformedReplaysNameTheLine) {
   }
   EXPECT_NE(failureOf([&] { parseReplay(header + frame1 + frame1); }).find("expected frame 2"),
             std::string::npos);
+}
+
+TEST(Replay, ASpeedOutOfRangeInTheHeaderPlaysAtTheDefaultSpeed) {
+  const std::string text = recordJump(2).replayText;
+  auto header = nlohmann::json::parse(text.substr(0, text.find('\n')));
+  header["settings"]["gameSpeed"] = 1e9; // a billion ms of play per frame: a hang
+  header["settings"]["showFps"] = true;
+  std::vector<std::string> log;
+  const core::ScopedLogSink sink(
+      [&](core::LogLevel, std::string_view line) { log.emplace_back(line); });
+  const Replay replay = parseReplay(header.dump() + text.substr(text.find('\n')));
+  EXPECT_EQ(replay.header.settings.gameSpeed, std::nullopt);
+  EXPECT_EQ(replay.header.settings.showFps, true);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("the replay header's settings: using the default for user setting "
+                        "gameSpeed: user setting gameSpeed takes a number from 0.001 to 250, "
+                        "not 1e+09"),
+            std::string::npos)
+      << log[0];
 }
 
 TEST(Trace, OneCsvLinePerFrameWithTheCharactersBoxAndAction) {

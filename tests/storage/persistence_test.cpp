@@ -191,7 +191,6 @@ TEST(Persistence, AnUnreadableSliceStartsFromItsInitialStateAlone) {
   const std::vector<std::pair<const char*, std::string>> broken{
       {"not JSON", "{{{"},
       {"a member that is not a text", R"({"userSettings": {"gameSpeed": 2}})"},
-      {"a member of the wrong type", stored({{"userSettings", {{"gameSpeed", "fast"}}}}, 23)},
       {"nesting too deep", std::string(100000, '[')},
   };
   for (const auto& [what, text] : broken) {

@@ -77,7 +77,7 @@ TEST(SqliteStorage, RefusesAFileThatIsNotADatabase) {
     Persistence persistence(*store, storage, PersistOptions{std::chrono::milliseconds(1)});
     const std::string filler(50000, 'x'); // large values, so a kill often lands mid-write
     for (int i = 1; i < 1000000; ++i) {
-      store->dispatch(setGameSpeed(i));
+      store->dispatch(setGameSpeed(1 + i / 10000.0)); // within the speed range
       store->dispatch(saveGameRecorded(
           savedGameFromValue(nlohmann::json{{"n", i}, {"filler", filler}}), testing::original()));
       persistence.flush();
@@ -131,7 +131,7 @@ TEST(SqliteStorage, AProcessKilledMidBurstLosesNothingCommitted) {
   Persistence persistence(*store, storage);
   EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.lines);
   const auto speed = store->state().userSettings->userSettings.gameSpeed.value_or(0);
-  EXPECT_THAT(speed, ::testing::AnyOf(last, last + 1));
+  EXPECT_THAT(speed, ::testing::AnyOf(1 + last / 10000.0, 1 + (last + 1) / 10000.0));
   const auto save = saveFor(*store->state().savedGames, testing::original());
   ASSERT_NE(save, nullptr);
   EXPECT_THAT(save->value().at("n").get<int>(), ::testing::AnyOf(last, last + 1));
