@@ -137,5 +137,66 @@ TEST(SqliteStorage, AProcessKilledMidBurstLosesNothingCommitted) {
   EXPECT_THAT(save->value().at("n").get<int>(), ::testing::AnyOf(last, last + 1));
 }
 
+// One of two processes saving side by side: its own campaign's save and its own setting.
+[[noreturn]] void saveRepeatedly(const std::filesystem::path& file, const CampaignLocator& campaign,
+                                 const std::string& setting) {
+  try {
+    SqliteStorage storage(file);
+    auto store = createAppStore({});
+    Persistence persistence(*store, storage, PersistOptions{std::chrono::milliseconds(1)});
+    for (int i = 1; i <= 150; ++i) {
+      store->dispatch(saveGameRecorded(
+          savedGameFromValue(nlohmann::json{{"n", i}, {"by", campaign.campaignName}}), campaign));
+      if (i == 75) {
+        store->dispatch(toggleUserSetting(setting, true));
+      }
+      if (i % 3 == 0) {
+        persistence.flush();
+      }
+    }
+  } catch (...) {
+    ::_exit(3);
+  }
+  ::_exit(0);
+}
+
+TEST(SqliteStorage, TwoProcessesSavingSideBySideKeepBothSaves) {
+  TempDir dir;
+  const auto file = dir.path() / "storage.sqlite3";
+  SqliteStorage(file).set("campaign/kept", "offline copy");
+  const CampaignLocator mine{"me", "mine", 1}, theirs{"them", "theirs", 1};
+  for (int round = 0; round < 10; ++round) {
+    std::vector<pid_t> children;
+    for (const auto& [campaign, setting] :
+         {std::pair{mine, "showFps"}, std::pair{theirs, "soundSettings.mute"}}) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        saveRepeatedly(file, campaign, setting);
+      }
+      children.push_back(child);
+    }
+    for (const pid_t child : children) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    SqliteStorage storage(file);
+    auto store = createAppStore({});
+    Persistence persistence(*store, storage);
+    const auto& saves = *store->state().savedGames;
+    for (const auto& campaign : {mine, theirs}) {
+      const auto save = saveFor(saves, campaign);
+      ASSERT_NE(save, nullptr) << "round " << round << ": lost " << campaign.campaignName;
+      EXPECT_EQ(save->value().at("n"), 150);
+    }
+    EXPECT_EQ(store->state().userSettings->userSettings.showFps, true);
+    EXPECT_EQ(store->state().userSettings->userSettings.soundSettings.mute, true);
+    EXPECT_EQ(storage.get("campaign/kept"), "offline copy");
+    storage.remove(savedGamesKey);
+    storage.remove(userSettingsKey);
+  }
+}
+
 } // namespace
 } // namespace vrw::storage

@@ -397,7 +397,7 @@ void startPlay(game::GameSession& session) {
 
 int runGame(Args args) {
   processStart();
-  std::unique_ptr<storage::SqliteStorage> storage;
+  std::unique_ptr<storage::KeyValueStorage> storage;
   std::unique_ptr<game::GameSession> session;
   std::filesystem::path dataDir;
   GameRun run;
@@ -409,8 +409,13 @@ int runGame(Args args) {
     if (run.start.deployment) {
       core::logWarn("--deployment has no effect in this build yet");
     }
-    dataDir = storage::prepareDataDir(run.start.dataDir);
-    storage = std::make_unique<storage::SqliteStorage>(storage::storageFile(dataDir));
+    // Play goes on whatever the storage can do; the notices say what will not be kept.
+    auto opened = storage::openDataStorage(run.start.dataDir);
+    for (const auto& notice : opened.notices) {
+      core::logWarn(notice);
+    }
+    dataDir = opened.dataDir;
+    storage = std::move(opened.storage);
     static const world::Campaign campaign = builtinCampaign();
     game::SessionSetup setup;
     setup.start = run.start;

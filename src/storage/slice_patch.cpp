@@ -1,0 +1,366 @@
+#include "storage/slice_patch.hpp"
+
+#include "core/error.hpp"
+#include "core/log.hpp"
+#include "state/json_text.hpp"
+#include "storage/persistence.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace vrw::storage {
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+const std::string persistText = R"({"version":23,"rehydrated":true})";
+
+std::size_t skipSpace(std::string_view t, std::size_t i) {
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t')) {
+    ++i;
+  }
+  return i;
+}
+
+// The end of the string whose opening quote is at i, just past its closing quote; npos if open.
+std::size_t stringEnd(std::string_view t, std::size_t i) {
+  for (++i; i < t.size(); ++i) {
+    if (t[i] == '\\') {
+      ++i;
+    } else if (t[i] == '"') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The end of the value starting at i: a string, a bracketed value, or a bare word or number.
+std::size_t valueEnd(std::string_view t, std::size_t i) {
+  if (i >= t.size()) {
+    return std::string_view::npos;
+  }
+  if (t[i] == '"') {
+    return stringEnd(t, i);
+  }
+  if (t[i] == '{' || t[i] == '[') {
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+      const char c = t[i];
+      if (c == '"') {
+        i = stringEnd(t, i);
+        if (i == std::string_view::npos) {
+          return i;
+        }
+        --i;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return std::string_view::npos;
+  }
+  while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && t[i] != ' ' && t[i] != '\n' &&
+         t[i] != '\r' && t[i] != '\t') {
+    ++i;
+  }
+  return i;
+}
+
+// Keeps what the patch cannot use under a key of its own, so nothing stored is ever lost.
+void keepAside(const std::string& key, const std::string& text, const StorageReader& read,
+               std::vector<StorageChange>& aside) {
+  for (const auto& c : aside) {
+    if (c.value == text) {
+      return;
+    }
+  }
+  std::string asideKey = "unreadable:" + key;
+  for (int n = 2; read(asideKey) || std::any_of(aside.begin(), aside.end(),
+                                                [&](const auto& c) { return c.key == asideKey; });
+       ++n) {
+    asideKey = "unreadable:" + key + ":" + std::to_string(n);
+  }
+  core::logWarn("could not read part of " + key + "; keeping its stored text under " + asideKey);
+  aside.push_back({asideKey, text});
+}
+
+std::optional<std::string> make(const std::string& member, const TextMaker& maker) {
+  try {
+    return maker();
+  } catch (...) {
+    core::logError("could not store " + member +
+                   ", leaving it out: " + core::formatErrorChain(std::current_exception()));
+    return std::nullopt;
+  }
+}
+
+struct Outer {
+  std::vector<std::pair<std::string, std::string>> members; // in stored order, _persist apart
+  std::string persist = persistText;
+  bool readable = true;
+
+  std::string* find(const std::string& name) {
+    for (auto& [n, text] : members) {
+      if (n == name) {
+        return &text;
+      }
+    }
+    return nullptr;
+  }
+  void set(const std::string& name, std::string text) {
+    if (auto* t = find(name)) {
+      *t = std::move(text);
+    } else {
+      members.emplace_back(name, std::move(text));
+    }
+  }
+  void erase(const std::string& name) {
+    std::erase_if(members, [&](const auto& m) { return m.first == name; });
+  }
+};
+
+int storedVersion(const std::string& persist) {
+  try {
+    const json p = json::parse(persist);
+    if (const auto v = p.find("version"); v != p.end() && v->is_number()) {
+      return v->get<int>();
+    }
+  } catch (const std::exception&) {
+  }
+  return -1;
+}
+
+Outer readOuter(const std::optional<std::string>& stored, const std::string& slice) {
+  Outer out;
+  if (!stored) {
+    return out;
+  }
+  try {
+    const ordered_json outer = ordered_json::parse(*stored);
+    if (!outer.is_object()) {
+      out.readable = false;
+      return out;
+    }
+    std::optional<std::string> persist;
+    for (const auto& [name, value] : outer.items()) {
+      if (!value.is_string()) {
+        out.readable = false;
+        return out;
+      }
+      if (name == "_persist") {
+        persist = value.get<std::string>();
+      } else {
+        out.members.emplace_back(name, value.get<std::string>());
+      }
+    }
+    const int version = persist ? storedVersion(*persist) : -1;
+    if (version > persistVersion) {
+      out.persist = *persist; // a newer program's; its own migrations still apply to it
+    } else if (version < persistVersion) {
+      // Bring an older object up to date before changing it, as restoring it would.
+      json members = json::object();
+      for (const auto& [name, text] : out.members) {
+        members[name] = json::parse(text);
+      }
+      migrateMembers(slice, members, version);
+      for (auto& [name, text] : out.members) {
+        text = members[name].dump();
+      }
+    }
+  } catch (const std::exception&) {
+    out = Outer{};
+    out.readable = false;
+  }
+  return out;
+}
+
+// The member's object text with the patch's entries for it applied; nothing when it cannot be
+// read.
+std::optional<std::string> patchedMember(std::string_view text,
+                                         const std::map<std::vector<std::string>, TextMaker>& edits,
+                                         const std::string& member, bool& dropped) {
+  auto entries = splitObject(text);
+  if (!entries) {
+    return std::nullopt;
+  }
+  for (const auto& [path, maker] : edits) {
+    if (path.empty()) {
+      continue;
+    }
+    std::optional<std::string> value;
+    if (maker && !(value = make(member + "." + path.back(), maker))) {
+      continue; // cannot be written: the stored entry stays
+    }
+    if (path.size() == 1) {
+      if (value) {
+        entries->insert_or_assign(path[0], std::move(*value));
+      } else {
+        entries->erase(path[0]);
+      }
+      continue;
+    }
+    // One level further down (a setting inside displaySettings).
+    json record = json::object();
+    if (const auto it = entries->find(path[0]); it != entries->end()) {
+      try {
+        record = json::parse(it->second);
+      } catch (const std::exception&) {
+      }
+      if (!record.is_object()) {
+        dropped = true;
+        record = json::object();
+      }
+    }
+    if (value) {
+      record[path[1]] = json::parse(*value);
+    } else {
+      record.erase(path[1]);
+    }
+    entries->insert_or_assign(path[0], record.dump());
+  }
+  return joinObject(*entries);
+}
+
+} // namespace
+
+void SlicePatch::add(SlicePatch later) {
+  if (later.replace) {
+    *this = std::move(later);
+    return;
+  }
+  for (auto& [name, maker] : later.members) {
+    entries.erase(name);
+    members.insert_or_assign(name, std::move(maker));
+  }
+  for (auto& [name, edits] : later.entries) {
+    auto& mine = entries[name];
+    for (auto& [path, maker] : edits) {
+      mine.insert_or_assign(path, std::move(maker));
+    }
+  }
+  current = std::move(later.current);
+}
+
+std::optional<std::map<std::string, std::string>> splitObject(std::string_view t) {
+  std::map<std::string, std::string> out;
+  std::size_t i = skipSpace(t, 0);
+  if (i >= t.size() || t[i] != '{') {
+    return std::nullopt;
+  }
+  i = skipSpace(t, i + 1);
+  if (i < t.size() && t[i] == '}') {
+    return skipSpace(t, i + 1) == t.size() ? std::optional(out) : std::nullopt;
+  }
+  while (i < t.size()) {
+    if (t[i] != '"') {
+      return std::nullopt;
+    }
+    const std::size_t keyEnd = stringEnd(t, i);
+    if (keyEnd == std::string_view::npos) {
+      return std::nullopt;
+    }
+    std::string key;
+    try {
+      key = json::parse(t.substr(i, keyEnd - i)).get<std::string>();
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    i = skipSpace(t, keyEnd);
+    if (i >= t.size() || t[i] != ':') {
+      return std::nullopt;
+    }
+    const std::size_t start = skipSpace(t, i + 1);
+    const std::size_t end = valueEnd(t, start);
+    if (end == std::string_view::npos || end == start) {
+      return std::nullopt;
+    }
+    out.insert_or_assign(std::move(key), std::string(t.substr(start, end - start)));
+    i = skipSpace(t, end);
+    if (i < t.size() && t[i] == ',') {
+      i = skipSpace(t, i + 1);
+    } else if (i < t.size() && t[i] == '}') {
+      return skipSpace(t, i + 1) == t.size() ? std::optional(out) : std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string joinObject(const std::map<std::string, std::string>& members) {
+  std::size_t size = 2;
+  for (const auto& [key, text] : members) {
+    size += key.size() + text.size() + 4;
+  }
+  std::string out;
+  out.reserve(size);
+  out += '{';
+  for (const auto& [key, text] : members) {
+    if (out.size() > 1) {
+      out += ',';
+    }
+    state::appendJsonString(out, key);
+    out += ':';
+    out += text;
+  }
+  return out + '}';
+}
+
+std::string applyPatch(const std::string& key, const std::optional<std::string>& stored,
+                       const SlicePatch& patch, const StorageReader& read,
+                       std::vector<StorageChange>& aside) {
+  Outer outer = patch.replace ? Outer{} : readOuter(stored, patch.slice);
+  const auto fromCurrent = [&](const std::string& member) {
+    if (const auto it = patch.current.find(member); it != patch.current.end()) {
+      if (auto text = make(member, it->second)) {
+        outer.set(member, std::move(*text));
+      }
+    } else {
+      outer.erase(member);
+    }
+  };
+  if (!outer.readable) {
+    keepAside(key, *stored, read, aside);
+    outer = Outer{};
+    for (const auto& [member, maker] : patch.current) {
+      fromCurrent(member);
+    }
+  } else {
+    for (const auto& [member, maker] : patch.members) {
+      if (!maker) {
+        outer.erase(member);
+      } else if (auto text = make(member, maker)) {
+        outer.set(member, std::move(*text));
+      }
+    }
+    bool dropped = false;
+    for (const auto& [member, edits] : patch.entries) {
+      const std::string* text = outer.find(member);
+      std::optional<std::string> patched;
+      if (text && (patched = patchedMember(*text, edits, member, dropped))) {
+        outer.set(member, std::move(*patched));
+      } else {
+        dropped = dropped || text != nullptr;
+        fromCurrent(member); // nothing stored of it that could be kept
+      }
+    }
+    if (dropped) {
+      keepAside(key, *stored, read, aside);
+    }
+  }
+  std::string out = "{";
+  for (const auto& [name, text] : outer.members) {
+    state::appendJsonString(out, name);
+    out += ':';
+    state::appendJsonString(out, text);
+    out += ',';
+  }
+  out += "\"_persist\":";
+  state::appendJsonString(out, outer.persist);
+  return out + '}';
+}
+
+} // namespace vrw::storage
