@@ -322,8 +322,10 @@ std::string applyPatch(const std::string& key, const std::optional<std::string>&
       outer.erase(member);
     }
   };
-  if (!outer.readable) {
-    keepAside(key, *stored, read, aside);
+  if (patch.replace || !outer.readable) {
+    if (!patch.replace) {
+      keepAside(key, *stored, read, aside);
+    }
     outer = Outer{};
     for (const auto& [member, maker] : patch.current) {
       fromCurrent(member);

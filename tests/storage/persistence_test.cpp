@@ -257,8 +257,15 @@ TEST(Persistence, ClearingAllDataLeavesNothingButRemoteCampaigns) {
     o.store->dispatch(saveGameRecorded(sampleSave(original(), "r"), original()));
     o.store->dispatch(setSpritesheetOverride("Tessarel", "data:,"));
     o.persistence->flush();
+    auto other = open(storage); // another process's changes go too
+    other.store->dispatch(toggleUserSetting("soundSettings.mute"));
+    other.store->dispatch(saveGameRecorded(sampleSave({"u", "c", 1}, "r"), {"u", "c", 1}));
+    other.persistence->flush();
     o.store->dispatch(clearAllData());
   }
+  EXPECT_EQ(storedMembers(storage, userSettingsKey)["userSettings"],
+            json::parse(R"({"displaySettings":{},"pokesEnabled":{},"soundSettings":{}})"))
+      << "written in the reset form";
   auto o = open(storage);
   EXPECT_EQ(settingsOf(o), UserSettings{});
   EXPECT_TRUE(o.store->state().savedGames->saves.empty());
