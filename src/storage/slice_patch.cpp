@@ -6,6 +6,7 @@
 #include "storage/persistence.hpp"
 
 #include <algorithm>
+#include <list>
 #include <nlohmann/json.hpp>
 
 namespace vrw::storage {
@@ -13,7 +14,6 @@ namespace vrw::storage {
 namespace {
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 const std::string persistText = R"({"version":23,"rehydrated":true})";
 
@@ -67,6 +67,148 @@ std::size_t valueEnd(std::string_view t, std::size_t i) {
     ++i;
   }
   return i;
+}
+
+// The text a JSON string literal stands for; nothing when it is not a valid one. Much faster
+// than the JSON library on the long texts a stored slice holds.
+std::optional<std::string> unquote(std::string_view token) {
+  if (token.size() < 2 || token.front() != '"' || token.back() != '"') {
+    return std::nullopt;
+  }
+  const std::string_view body = token.substr(1, token.size() - 2);
+  std::string out;
+  out.reserve(body.size());
+  const auto hex4 = [&](std::size_t at) -> std::optional<unsigned> {
+    if (at + 4 > body.size()) {
+      return std::nullopt;
+    }
+    unsigned v = 0;
+    for (std::size_t k = at; k < at + 4; ++k) {
+      const char c = body[k];
+      v <<= 4;
+      if (c >= '0' && c <= '9') {
+        v |= static_cast<unsigned>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        v |= static_cast<unsigned>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        v |= static_cast<unsigned>(c - 'A' + 10);
+      } else {
+        return std::nullopt;
+      }
+    }
+    return v;
+  };
+  for (std::size_t i = 0; i < body.size();) {
+    const std::size_t stop = body.find_first_of("\\\"", i);
+    std::size_t plain = stop == std::string_view::npos ? body.size() : stop;
+    for (std::size_t k = i; k < plain; ++k) {
+      if (static_cast<unsigned char>(body[k]) < 0x20) {
+        return std::nullopt;
+      }
+    }
+    out.append(body.substr(i, plain - i));
+    if (stop == std::string_view::npos) {
+      break;
+    }
+    if (body[stop] == '"' || stop + 1 >= body.size()) {
+      return std::nullopt;
+    }
+    const char e = body[stop + 1];
+    i = stop + 2;
+    switch (e) {
+    case '"': out += '"'; break;
+    case '\\': out += '\\'; break;
+    case '/': out += '/'; break;
+    case 'b': out += '\b'; break;
+    case 'f': out += '\f'; break;
+    case 'n': out += '\n'; break;
+    case 'r': out += '\r'; break;
+    case 't': out += '\t'; break;
+    case 'u': {
+      auto cp = hex4(i);
+      if (!cp) {
+        return std::nullopt;
+      }
+      i += 4;
+      if (*cp >= 0xD800 && *cp <= 0xDBFF) {
+        const auto low = i + 1 < body.size() && body[i] == '\\' && body[i + 1] == 'u'
+                             ? hex4(i + 2)
+                             : std::nullopt;
+        if (!low || *low < 0xDC00 || *low > 0xDFFF) {
+          return std::nullopt;
+        }
+        cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
+        i += 6;
+      } else if (*cp >= 0xDC00 && *cp <= 0xDFFF) {
+        return std::nullopt;
+      }
+      const unsigned c = *cp;
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      }
+      break;
+    }
+    default: return std::nullopt;
+    }
+  }
+  return out;
+}
+
+// Calls `member` with each key (decoded) and value text of a JSON object text, in order; false
+// when the text is not an object.
+template <class Member> bool forEachMember(std::string_view t, Member member) {
+  std::size_t i = skipSpace(t, 0);
+  if (i >= t.size() || t[i] != '{') {
+    return false;
+  }
+  i = skipSpace(t, i + 1);
+  if (i < t.size() && t[i] == '}') {
+    return skipSpace(t, i + 1) == t.size();
+  }
+  while (i < t.size()) {
+    if (t[i] != '"') {
+      return false;
+    }
+    const std::size_t keyEnd = stringEnd(t, i);
+    if (keyEnd == std::string_view::npos) {
+      return false;
+    }
+    auto key = unquote(t.substr(i, keyEnd - i));
+    if (!key) {
+      return false;
+    }
+    i = skipSpace(t, keyEnd);
+    if (i >= t.size() || t[i] != ':') {
+      return false;
+    }
+    const std::size_t start = skipSpace(t, i + 1);
+    const std::size_t end = valueEnd(t, start);
+    if (end == std::string_view::npos || end == start) {
+      return false;
+    }
+    member(std::move(*key), t.substr(start, end - start));
+    i = skipSpace(t, end);
+    if (i < t.size() && t[i] == ',') {
+      i = skipSpace(t, i + 1);
+    } else if (i < t.size() && t[i] == '}') {
+      return skipSpace(t, i + 1) == t.size();
+    } else {
+      return false;
+    }
+  }
+  return false;
 }
 
 // Keeps what the patch cannot use under a key of its own, so nothing stored is ever lost.
@@ -138,29 +280,28 @@ Outer readOuter(const std::optional<std::string>& stored, const std::string& sli
   if (!stored) {
     return out;
   }
-  try {
-    const ordered_json outer = ordered_json::parse(*stored);
-    if (!outer.is_object()) {
+  std::optional<std::string> persist;
+  const bool ok = forEachMember(*stored, [&](std::string name, std::string_view value) {
+    auto text = unquote(value);
+    if (!text) {
       out.readable = false;
-      return out;
+    } else if (name == "_persist") {
+      persist = std::move(*text);
+    } else {
+      out.members.emplace_back(std::move(name), std::move(*text));
     }
-    std::optional<std::string> persist;
-    for (const auto& [name, value] : outer.items()) {
-      if (!value.is_string()) {
-        out.readable = false;
-        return out;
-      }
-      if (name == "_persist") {
-        persist = value.get<std::string>();
-      } else {
-        out.members.emplace_back(name, value.get<std::string>());
-      }
-    }
-    const int version = persist ? storedVersion(*persist) : -1;
-    if (version > persistVersion) {
-      out.persist = *persist; // a newer program's; its own migrations still apply to it
-    } else if (version < persistVersion) {
-      // Bring an older object up to date before changing it, as restoring it would.
+  });
+  if (!ok || !out.readable) {
+    out = Outer{};
+    out.readable = false;
+    return out;
+  }
+  const int version = persist ? storedVersion(*persist) : -1;
+  if (version > persistVersion) {
+    out.persist = *persist; // a newer program's; its own migrations still apply to it
+  } else if (version < persistVersion) {
+    // Bring an older object up to date before changing it, as restoring it would.
+    try {
       json members = json::object();
       for (const auto& [name, text] : out.members) {
         members[name] = json::parse(text);
@@ -169,12 +310,35 @@ Outer readOuter(const std::optional<std::string>& stored, const std::string& sli
       for (auto& [name, text] : out.members) {
         text = members[name].dump();
       }
+    } catch (const std::exception&) {
+      out = Outer{};
+      out.readable = false;
     }
-  } catch (const std::exception&) {
-    out = Outer{};
-    out.readable = false;
   }
   return out;
+}
+
+template <class Text> std::string joinTexts(const std::map<std::string, Text>& members) {
+  std::size_t size = 2;
+  for (const auto& [key, text] : members) {
+    size += key.size() + text.size() + 4;
+  }
+  std::string out;
+  out.reserve(size);
+  out += '{';
+  for (const auto& [key, text] : members) {
+    if (out.size() > 1) {
+      out += ',';
+    }
+    state::appendJsonString(out, key);
+    out += ':';
+    out += text;
+  }
+  return out + '}';
+}
+
+std::string joinViews(const std::map<std::string, std::string_view>& members) {
+  return joinTexts(members);
 }
 
 // The member's object text with the patch's entries for it applied; nothing when it cannot be
@@ -182,10 +346,15 @@ Outer readOuter(const std::optional<std::string>& stored, const std::string& sli
 std::optional<std::string> patchedMember(std::string_view text,
                                          const std::map<std::vector<std::string>, TextMaker>& edits,
                                          const std::string& member, bool& dropped) {
-  auto entries = splitObject(text);
-  if (!entries) {
+  // Views into the stored text: a save is not copied until the object is put together.
+  std::map<std::string, std::string_view> views;
+  if (!forEachMember(text, [&](std::string k, std::string_view v) {
+        views.insert_or_assign(std::move(k), v);
+      })) {
     return std::nullopt;
   }
+  auto* entries = &views;
+  std::list<std::string> made; // the new texts the views point into
   for (const auto& [path, maker] : edits) {
     if (path.empty()) {
       continue;
@@ -196,7 +365,7 @@ std::optional<std::string> patchedMember(std::string_view text,
     }
     if (path.size() == 1) {
       if (value) {
-        entries->insert_or_assign(path[0], std::move(*value));
+        entries->insert_or_assign(path[0], made.emplace_back(std::move(*value)));
       } else {
         entries->erase(path[0]);
       }
@@ -219,9 +388,9 @@ std::optional<std::string> patchedMember(std::string_view text,
     } else {
       record.erase(path[1]);
     }
-    entries->insert_or_assign(path[0], record.dump());
+    entries->insert_or_assign(path[0], made.emplace_back(record.dump()));
   }
-  return joinObject(*entries);
+  return joinViews(*entries);
 }
 
 } // namespace
@@ -246,67 +415,14 @@ void SlicePatch::add(SlicePatch later) {
 
 std::optional<std::map<std::string, std::string>> splitObject(std::string_view t) {
   std::map<std::string, std::string> out;
-  std::size_t i = skipSpace(t, 0);
-  if (i >= t.size() || t[i] != '{') {
-    return std::nullopt;
-  }
-  i = skipSpace(t, i + 1);
-  if (i < t.size() && t[i] == '}') {
-    return skipSpace(t, i + 1) == t.size() ? std::optional(out) : std::nullopt;
-  }
-  while (i < t.size()) {
-    if (t[i] != '"') {
-      return std::nullopt;
-    }
-    const std::size_t keyEnd = stringEnd(t, i);
-    if (keyEnd == std::string_view::npos) {
-      return std::nullopt;
-    }
-    std::string key;
-    try {
-      key = json::parse(t.substr(i, keyEnd - i)).get<std::string>();
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-    i = skipSpace(t, keyEnd);
-    if (i >= t.size() || t[i] != ':') {
-      return std::nullopt;
-    }
-    const std::size_t start = skipSpace(t, i + 1);
-    const std::size_t end = valueEnd(t, start);
-    if (end == std::string_view::npos || end == start) {
-      return std::nullopt;
-    }
-    out.insert_or_assign(std::move(key), std::string(t.substr(start, end - start)));
-    i = skipSpace(t, end);
-    if (i < t.size() && t[i] == ',') {
-      i = skipSpace(t, i + 1);
-    } else if (i < t.size() && t[i] == '}') {
-      return skipSpace(t, i + 1) == t.size() ? std::optional(out) : std::nullopt;
-    } else {
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
+  const bool ok = forEachMember(t, [&](std::string key, std::string_view value) {
+    out.insert_or_assign(std::move(key), std::string(value));
+  });
+  return ok ? std::optional(std::move(out)) : std::nullopt;
 }
 
 std::string joinObject(const std::map<std::string, std::string>& members) {
-  std::size_t size = 2;
-  for (const auto& [key, text] : members) {
-    size += key.size() + text.size() + 4;
-  }
-  std::string out;
-  out.reserve(size);
-  out += '{';
-  for (const auto& [key, text] : members) {
-    if (out.size() > 1) {
-      out += ',';
-    }
-    state::appendJsonString(out, key);
-    out += ':';
-    out += text;
-  }
-  return out + '}';
+  return joinTexts(members);
 }
 
 std::string applyPatch(const std::string& key, const std::optional<std::string>& stored,
@@ -355,10 +471,18 @@ std::string applyPatch(const std::string& key, const std::optional<std::string>&
   }
   std::string out = "{";
   for (const auto& [name, text] : outer.members) {
-    state::appendJsonString(out, name);
-    out += ':';
-    state::appendJsonString(out, text);
-    out += ',';
+    const std::size_t mark = out.size();
+    try {
+      state::appendJsonString(out, name);
+      out += ':';
+      state::appendJsonString(out, text);
+      out += ',';
+    } catch (const std::exception&) {
+      out.resize(mark); // text that is not UTF-8 (stored by something else) stays aside
+      if (stored) {
+        keepAside(key, *stored, read, aside);
+      }
+    }
   }
   out += "\"_persist\":";
   state::appendJsonString(out, outer.persist);

@@ -416,5 +416,33 @@ TEST(Persistence, StorageThatCannotBeWrittenIsReadAndNeverWritten) {
   EXPECT_EQ(storage.writeCount(), writes);
 }
 
+TEST(SlicePatch, SplitsAnObjectIntoItsMembersTexts) {
+  using Members = std::map<std::string, std::string>;
+  EXPECT_EQ(splitObject(R"( {"a":1, "b" : {"c":[1,"}"]},"d":"x\"y","\u00e9":null} )"),
+            (Members{{"a", "1"}, {"b", R"({"c":[1,"}"]})"}, {"d", R"("x\"y")"}, {"é", "null"}}));
+  EXPECT_EQ(splitObject(" { } "), Members{});
+  for (const char* bad : {"[1]", R"({"a":1,})", R"({"a" 1})", R"({"a":[1})", R"({"a":1} x)", ""}) {
+    EXPECT_EQ(splitObject(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(Persistence, AWriteKeepsWhatAnotherWriterEscapedDifferently) {
+  // Escapes our writer never makes, but another program or a hand edit may.
+  MemoryStorage storage;
+  storage.set(userSettingsKey, R"({"userSettings":"{\u0022showFps\u0022:true,)"
+                               R"(\"future\":\"\\u00e9\\ud83d\\ude00\\n\",)"
+                               R"(\"also\":\"\u00e9\ud83d\ude00\\t\"}",)"
+                               R"("_persist":"{\"version\":23}"})");
+  auto o = open(storage);
+  EXPECT_EQ(settingsOf(o).showFps, true);
+  o.store->dispatch(toggleUserSetting("soundSettings.mute"));
+  o.persistence->flush();
+  const auto settings = storedMembers(storage, userSettingsKey)["userSettings"];
+  EXPECT_EQ(settings["showFps"], true);
+  EXPECT_EQ(settings["soundSettings"]["mute"], true);
+  EXPECT_EQ(settings["future"], "\u00e9\U0001F600\n");
+  EXPECT_EQ(settings["also"], "\u00e9\U0001F600\t");
+}
+
 } // namespace
 } // namespace vrw::storage
