@@ -99,15 +99,14 @@ std::optional<std::string> unquote(std::string_view token) {
     return v;
   };
   for (std::size_t i = 0; i < body.size();) {
-    const std::size_t stop = body.find_first_of("\\\"", i);
-    std::size_t plain = stop == std::string_view::npos ? body.size() : stop;
-    for (std::size_t k = i; k < plain; ++k) {
-      if (static_cast<unsigned char>(body[k]) < 0x20) {
+    std::size_t stop = i;
+    for (; stop < body.size() && body[stop] != '\\' && body[stop] != '"'; ++stop) {
+      if (static_cast<unsigned char>(body[stop]) < 0x20) {
         return std::nullopt;
       }
     }
-    out.append(body.substr(i, plain - i));
-    if (stop == std::string_view::npos) {
+    out.append(body.substr(i, stop - i));
+    if (stop == body.size()) {
       break;
     }
     if (body[stop] == '"' || stop + 1 >= body.size()) {
