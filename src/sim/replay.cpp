@@ -1,6 +1,7 @@
 #include "sim/replay.hpp"
 
 #include "core/error.hpp"
+#include "core/log.hpp"
 
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -47,13 +48,10 @@ ReplayHeader headerFromJson(const json& j) {
   h.campaign = world::locatorFromJson(member(j, "campaign"), "replay campaign");
   h.roomId = stringAt(j, "room");
   h.character = world::characterNameOf(stringAt(j, "character"));
-  h.settings = state::userSettingsFromJson(member(j, "settings"));
-  // Each frame runs speed × frame time of play: a huge speed would run for ever.
-  if (const auto speed = h.settings.gameSpeed;
-      speed && !(*speed >= minReplayGameSpeed && *speed <= maxReplayGameSpeed)) {
-    throw core::Error("the replay's gameSpeed " + world::formatNumber(*speed) +
-                      " is out of range (" + world::formatNumber(minReplayGameSpeed) + " to " +
-                      world::formatNumber(maxReplayGameSpeed) + ")");
+  std::vector<std::string> problems;
+  h.settings = state::userSettingsFromJson(member(j, "settings"), &problems);
+  for (const auto& p : problems) {
+    core::logWarn("the replay header's settings: using the default for " + p);
   }
   if (const auto save = j.find("startingSave"); save != j.end()) {
     h.startingSave = std::make_shared<const json>(*save);

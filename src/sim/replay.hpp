@@ -23,9 +23,6 @@ inline constexpr std::string_view replayFormat = "varrowind-replay";
 inline constexpr int replayVersion = 1;
 // A recording notes the state hash after every this many frames, and after the last.
 inline constexpr int replayCheckpointFrames = 60;
-// The game speeds the cheats panel offers; a header outside them is refused.
-inline constexpr double minReplayGameSpeed = -1;
-inline constexpr double maxReplayGameSpeed = 250;
 
 struct ReplayHeader {
   world::CampaignLocator campaign;

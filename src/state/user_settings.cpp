@@ -6,7 +6,9 @@
 #include "state/store.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace vrw::state {
 
@@ -86,6 +88,34 @@ template <class T> T nextIn(const std::vector<T>& list, const T& current) {
                     ", not " + value.dump());
 }
 
+// Numbers outside these ranges stall or flood the frame loop (a speed of 1e9 is a billion ms of
+// play per frame), so they are refused wherever a setting comes from.
+struct NumberRange {
+  std::string_view path;
+  double lowest, highest;
+};
+constexpr NumberRange numberRanges[] = {
+    {"gameSpeed", minGameSpeed, maxGameSpeed},
+};
+
+// The shortest text that reads back as the number: 250, 0.001, 1e+308.
+std::string numberText(double v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
+
+double checkedNumber(std::string_view path, double v) {
+  for (const auto& r : numberRanges) {
+    if (r.path == path && !(v >= r.lowest && v <= r.highest)) {
+      throw core::Error("user setting " + std::string(path) + " takes a number from " +
+                        numberText(r.lowest) + " to " + numberText(r.highest) + ", not " +
+                        numberText(v));
+    }
+  }
+  return v;
+}
+
 // How each type of setting is written, read and described in messages.
 json encode(bool v) { return v; }
 json encode(double v) { return v; }
@@ -124,7 +154,7 @@ template <class T> T decode(const json& v, std::string_view path) {
     if (!v.is_number()) {
       wrongType(path, "a number", v);
     }
-    return v.get<double>();
+    return checkedNumber(path, v.get<double>());
   } else if constexpr (std::is_enum_v<T>) {
     const auto e = v.is_string() ? enumFromName<T>(v.get<std::string>()) : std::nullopt;
     if (!e) {
@@ -431,11 +461,18 @@ json userSettingsToJson(const UserSettings& settings) {
   return out;
 }
 
-UserSettings userSettingsFromJson(const json& json) {
-  if (!json.is_object()) {
-    throw core::Error("the settings record must be an object, not " + json.dump());
-  }
+UserSettings userSettingsFromJson(const json& json, std::vector<std::string>* problems) {
   UserSettings s;
+  const auto ignore = [&](const std::string& what, const std::string& why) {
+    if (problems) {
+      problems->push_back(what + ": " + why);
+    }
+  };
+  if (!json.is_object()) {
+    ignore("the settings record", "it must be an object, not " + json.dump());
+    return s;
+  }
+  std::set<std::string> badRecords;
   for (const auto& e : pathTable()) {
     const auto [record, member] = splitPath(e.path);
     const auto* holder = &json;
@@ -445,12 +482,19 @@ UserSettings userSettingsFromJson(const json& json) {
         continue;
       }
       if (!r->is_object()) {
-        throw core::Error("user setting " + record + " must be a record, not " + r->dump());
+        if (badRecords.insert(record).second) {
+          ignore("user setting " + record, "it must be a record, not " + r->dump());
+        }
+        continue;
       }
       holder = &*r;
     }
     if (const auto v = holder->find(member); v != holder->end()) {
-      e.assign(s, &*v);
+      try {
+        e.assign(s, &*v);
+      } catch (...) {
+        ignore("user setting " + e.path, core::formatErrorChain(std::current_exception()));
+      }
     }
   }
   return s;
@@ -511,8 +555,9 @@ void addUserSettingsReducers(Store& store, const StartParameters& start) {
   });
   reduce(store, actionTypes::setGameSpeed, [effective](UserSettingsSlice& s, const Action& a) {
     const auto* speed = a.getIf<std::optional<double>>();
-    s.userSettings.gameSpeed =
-        speed && *speed ? **speed : nextIn<double>({1, 1.2, 1.5, 2}, effective(s).gameSpeed);
+    s.userSettings.gameSpeed = speed && *speed
+                                   ? checkedNumber("gameSpeed", **speed)
+                                   : nextIn<double>({1, 1.2, 1.5, 2}, effective(s).gameSpeed);
   });
   reduce(store, actionTypes::setEmulatedResolution,
          [effective](UserSettingsSlice& s, const Action& a) {

@@ -97,6 +97,10 @@ struct UserSettingsSlice {
   bool operator==(const UserSettingsSlice&) const = default;
 };
 
+// The game speeds a setting may hold: the cheats panel's slowest and fastest.
+inline constexpr double minGameSpeed = 0.001;
+inline constexpr double maxGameSpeed = 250;
+
 // Every setting resolved: stored value, else default. The input assignment is read apart
 // (currentInputAssignment) so that frame code need not copy it.
 struct EffectiveSettings {
@@ -136,8 +140,10 @@ void resetSettingValue(UserSettings& settings, std::string_view path);
 
 // The stored JSON form: only stored fields, the three records always present.
 nlohmann::json userSettingsToJson(const UserSettings& settings);
-// Unknown members are ignored; a member of the wrong type fails.
-UserSettings userSettingsFromJson(const nlohmann::json& json);
+// Unknown members are ignored; a member that does not read (wrong type, out of range) is left at
+// its default, keeping the rest, and what was wrong with it added to `problems`.
+UserSettings userSettingsFromJson(const nlohmann::json& json,
+                                  std::vector<std::string>* problems = nullptr);
 
 // Payloads of the userSettings actions.
 struct ToggleUserSetting {

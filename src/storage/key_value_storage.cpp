@@ -2,6 +2,12 @@
 
 namespace vrw::storage {
 
+void KeyValueStorage::write(std::span<const StorageChange> changes) {
+  transact([&](const StorageReader&) {
+    return std::vector<StorageChange>(changes.begin(), changes.end());
+  });
+}
+
 void KeyValueStorage::set(std::string_view key, std::string_view value) {
   const StorageChange change{std::string(key), std::string(value)};
   write({&change, 1});
@@ -21,8 +27,12 @@ std::optional<std::string> MemoryStorage::get(std::string_view key) {
   return it->second;
 }
 
-void MemoryStorage::write(std::span<const StorageChange> changes) {
+void MemoryStorage::transact(const StorageTransaction& transaction) {
   std::lock_guard lock(mutex_);
+  const auto changes = transaction([this](std::string_view key) -> std::optional<std::string> {
+    const auto it = values_.find(key);
+    return it == values_.end() ? std::nullopt : std::optional(it->second);
+  });
   ++writes_;
   for (const auto& c : changes) {
     if (c.value) {

@@ -3,6 +3,7 @@
 #include "core/error.hpp"
 #include "core/log.hpp"
 #include "state/json_text.hpp"
+#include "world/room_format.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -15,9 +16,6 @@ namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-// The text of {"version": 23, "rehydrated": true}, members in that order, quoted.
-const std::string quotedPersistText = R"({\"version\":23,\"rehydrated\":true})";
 
 // Stored texts are ours, but a damaged one must not take the stack with it: parsing, copying
 // and printing JSON recurse once per level.
@@ -107,59 +105,6 @@ int versionOf(const json& persist) {
 
 } // namespace
 
-// Saves never change once recorded, so each one's text is made once and reused while it is
-// kept: recording a save in one campaign does not write out the others again.
-class SaveTexts {
-public:
-  std::string savesText(const std::map<std::string, SavedGame>& saves) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(texts_, [](const auto& t) { return t.second.first.expired(); });
-    // The same text as writing the whole map at once, without copying the saves into one value.
-    std::string text = "{";
-    for (const auto& [key, save] : saves) {
-      if (text.size() > 1) {
-        text += ',';
-      }
-      appendQuotedJsonText(text, key);
-      text += ':';
-      text += textOf(save);
-    }
-    return text + "}";
-  }
-
-private:
-  const std::string& textOf(const SavedGame& save) {
-    auto& entry = texts_[save.get()];
-    if (entry.first.expired()) {
-      entry = {save, save ? quotedText(save->text()) : "null"};
-    }
-    return entry.second;
-  }
-
-  std::mutex mutex_;
-  std::map<const SavedGameRecord*, std::pair<std::weak_ptr<const SavedGameRecord>, std::string>>
-      texts_;
-};
-
-namespace {} // namespace
-
-std::string storedText(const std::vector<MemberText>& members) {
-  std::string out = "{";
-  for (const auto& [name, make] : members) {
-    try {
-      const auto text = make();
-      appendJsonString(out, name);
-      out += ":\"";
-      out += text;
-      out += "\",";
-    } catch (...) {
-      core::logError("could not store " + name +
-                     ", leaving it out: " + core::formatErrorChain(std::current_exception()));
-    }
-  }
-  return out + "\"_persist\":\"" + quotedPersistText + "\"}";
-}
-
 void convertOldLayout(KeyValueStorage& storage) {
   const auto old = storage.get(oldCombinedKey);
   if (!old) {
@@ -236,14 +181,11 @@ PersistQueue::~PersistQueue() {
   }
 }
 
-void PersistQueue::enqueue(std::string key, Render render, std::shared_ptr<const void> retired) {
+void PersistQueue::enqueue(std::string key, SlicePatch patch, std::shared_ptr<const void> retired) {
   {
     std::lock_guard lock(queueMutex_);
     auto& p = pending_[std::move(key)];
-    if (p.render) { // superseded, but what it refers to is released by the writer too
-      p.retired.push_back(std::make_shared<const Render>(std::move(p.render)));
-    }
-    p.render = std::move(render);
+    p.patch.add(std::move(patch));
     p.retired.push_back(std::move(retired));
   }
   wake_.notify_all();
@@ -252,6 +194,13 @@ void PersistQueue::enqueue(std::string key, Render render, std::shared_ptr<const
 void PersistQueue::flush() {
   std::lock_guard lock(writeMutex_);
   writeBatch();
+}
+
+void PersistQueue::discard() {
+  std::lock_guard write(writeMutex_);
+  std::lock_guard lock(queueMutex_);
+  pending_.clear();
+  failed_.clear();
 }
 
 void PersistQueue::run() {
@@ -263,12 +212,19 @@ void PersistQueue::run() {
       return; // the destructor writes the rest
     }
     queue.unlock();
-    try {
+    {
       std::lock_guard write(writeMutex_);
-      writeBatch();
-    } catch (...) {
-      core::logError("could not write settings and saves, will retry with the next change: " +
-                     core::formatErrorChain(std::current_exception()));
+      try {
+        writeBatch();
+      } catch (...) {
+        // Said once, not at every change while the disk stays full.
+        const auto failure = core::formatErrorChain(std::current_exception());
+        if (failure != lastFailure_) {
+          core::logError("could not write settings and saves, will retry with the next change: " +
+                         failure);
+          lastFailure_ = failure;
+        }
+      }
     }
     queue.lock();
   }
@@ -283,30 +239,37 @@ void PersistQueue::writeBatch() {
     for (auto& [key, p] : pending_) {
       auto& b = batch[key];
       b.retired.insert(b.retired.end(), p.retired.begin(), p.retired.end());
-      b.render = std::move(p.render);
+      b.patch.add(std::move(p.patch));
     }
     pending_.clear();
   }
   if (batch.empty()) {
     return;
   }
-  std::vector<StorageChange> changes;
-  for (const auto& [key, p] : batch) {
-    try {
-      changes.push_back({key, p.render()});
-    } catch (...) {
-      core::logError("could not prepare " + key +
-                     " for storage: " + core::formatErrorChain(std::current_exception()));
-    }
-  }
   try {
-    storage_.write(changes);
+    storage_.transact([&](const StorageReader& read) {
+      std::vector<StorageChange> changes;
+      std::vector<StorageChange> aside;
+      for (const auto& [key, p] : batch) {
+        if (!p.patch.empty()) {
+          changes.push_back({key, applyPatch(key, read(key), p.patch, read, aside)});
+        }
+      }
+      changes.insert(changes.end(), aside.begin(), aside.end());
+      return changes;
+    });
+    lastFailure_.reset();
   } catch (...) {
     std::lock_guard lock(queueMutex_);
     for (auto& [key, p] : batch) {
-      if (!pending_.contains(key)) {
-        failed_.insert_or_assign(key, std::move(p));
+      if (auto later = pending_.find(key); later != pending_.end()) {
+        // Keep the order: this batch's changes first, then what came since.
+        p.patch.add(std::move(later->second.patch));
+        p.retired.insert(p.retired.end(), later->second.retired.begin(),
+                         later->second.retired.end());
+        pending_.erase(later);
       }
+      failed_.insert_or_assign(key, std::move(p));
     }
     throw;
   }
@@ -314,19 +277,193 @@ void PersistQueue::writeBatch() {
 
 namespace {
 
-template <class T>
-std::function<std::shared_ptr<const void>(const AppState&)> identityOf(SliceMember<T> slice) {
-  return [slice](const AppState& s) -> std::shared_ptr<const void> { return s.*slice; };
+TextMaker textOf(json value) {
+  return [value = std::move(value)] { return jsonText(value); };
 }
 
-std::string savedGamesText(const SavedGamesSlice& slice, SaveTexts& texts) {
-  std::vector<MemberText> members{{"saves", [&] { return texts.savesText(slice.saves); }}};
-  if (slice.lastSavedCampaignLocator) {
-    members.push_back(
-        {"lastSavedCampaignLocator",
-         [&] { return quotedJsonText(world::locatorToJson(*slice.lastSavedCampaignLocator)); }});
+std::vector<std::string> dotPath(const std::string& path) {
+  std::vector<std::string> keys;
+  std::size_t start = 0;
+  for (std::size_t dot; (dot = path.find('.', start)) != std::string::npos; start = dot + 1) {
+    keys.push_back(path.substr(start, dot - start));
   }
-  return storedText(members);
+  keys.push_back(path.substr(start));
+  return keys;
+}
+
+std::string savesText(const std::map<std::string, SavedGame>& saves) {
+  std::map<std::string, std::string> texts;
+  for (const auto& [key, save] : saves) {
+    texts.emplace(key, save ? save->text() : "null");
+  }
+  return joinObject(texts);
+}
+
+std::string locatorText(const std::optional<CampaignLocator>& l) {
+  return l ? jsonText(world::locatorToJson(*l)) : std::string();
+}
+
+// The members as this process has them, for replacing what cannot be read.
+SlicePatch settingsCurrent(const std::shared_ptr<const UserSettingsSlice>& now) {
+  SlicePatch p;
+  p.slice = "userSettings";
+  p.current["userSettings"] = [now] { return jsonText(userSettingsToJson(now->userSettings)); };
+  return p;
+}
+
+SlicePatch savesCurrent(const std::shared_ptr<const SavedGamesSlice>& now) {
+  SlicePatch p;
+  p.slice = "savedGames";
+  p.current["saves"] = [now] { return savesText(now->saves); };
+  if (now->lastSavedCampaignLocator) {
+    p.current["lastSavedCampaignLocator"] = [now] {
+      return locatorText(now->lastSavedCampaignLocator);
+    };
+  }
+  return p;
+}
+
+SlicePatch overridesCurrent(const std::shared_ptr<const SpritesheetOverrideSlice>& now) {
+  SlicePatch p;
+  p.slice = "spritesheetOverride";
+  p.current["overrides"] = [now] { return json(now->overrides).dump(); };
+  return p;
+}
+
+// One entry per setting that changed.
+SlicePatch settingsDiff(const AppState& before, const AppState& now) {
+  SlicePatch p = settingsCurrent(now.userSettings);
+  for (const auto& path : settingPaths()) {
+    auto value = storedSettingValue(now.userSettings->userSettings, path);
+    if (value != storedSettingValue(before.userSettings->userSettings, path)) {
+      p.entries["userSettings"][dotPath(path)] =
+          value.is_null() ? TextMaker{} : textOf(std::move(value));
+    }
+  }
+  return p;
+}
+
+// One entry per campaign whose save changed: another process's saves of other campaigns stay.
+SlicePatch savesDiff(const AppState& before, const AppState& now) {
+  const auto& a = before.savedGames->saves;
+  const auto& b = now.savedGames->saves;
+  SlicePatch p = savesCurrent(now.savedGames);
+  for (const auto& [key, save] : b) {
+    if (const auto old = a.find(key); old == a.end() || old->second != save) {
+      p.entries["saves"][{key}] = [s = save] { return s ? s->text() : "null"; };
+    }
+  }
+  for (const auto& [key, save] : a) {
+    if (!b.contains(key)) {
+      p.entries["saves"][{key}] = TextMaker{};
+    }
+  }
+  const auto& last = now.savedGames->lastSavedCampaignLocator;
+  if (locatorText(last) != locatorText(before.savedGames->lastSavedCampaignLocator)) {
+    p.members["lastSavedCampaignLocator"] =
+        last ? [text = locatorText(last)] { return text; } : TextMaker{};
+  }
+  return p;
+}
+
+SlicePatch overridesDiff(const AppState& before, const AppState& now) {
+  const auto& a = before.spritesheetOverride->overrides;
+  const auto& b = now.spritesheetOverride->overrides;
+  SlicePatch p = overridesCurrent(now.spritesheetOverride);
+  for (const auto& [name, url] : b) {
+    if (const auto old = a.find(name); old == a.end() || old->second != url) {
+      p.entries["overrides"][{name}] = [u = url] { return json(u).dump(); };
+    }
+  }
+  for (const auto& [name, url] : a) {
+    if (!b.contains(name)) {
+      p.entries["overrides"][{name}] = TextMaker{};
+    }
+  }
+  return p;
+}
+
+void warnSkipped(const std::string& what, const std::string& slice, const std::string& why) {
+  core::logWarn("could not restore " + what + " of " + slice + ", keeping its default: " + why);
+}
+
+// A member's text parsed; when it does not parse as a whole, the entries of its object that do.
+json parseMember(const std::string& text, const std::string& name, const std::string& slice) {
+  try {
+    return parseStored(text);
+  } catch (...) {
+    const auto entries = splitObject(text);
+    if (!entries) {
+      throw;
+    }
+    json out = json::object();
+    for (const auto& [key, entry] : *entries) {
+      try {
+        out[key] = parseStored(entry);
+      } catch (...) {
+        warnSkipped(name + " " + key, slice, core::formatErrorChain(std::current_exception()));
+      }
+    }
+    return out;
+  }
+}
+
+// Leaves out, with a warning each, what the slice's restore could not take, so that one bad
+// setting or save does not cost the others.
+void dropUnreadable(const std::string& slice, json& members) {
+  const auto drop = [&](json& holder, const std::string& key, const std::string& what,
+                        const std::string& why) {
+    warnSkipped(what, slice, why);
+    holder.erase(key);
+  };
+  if (slice == "userSettings" && members.contains("userSettings")) {
+    std::vector<std::string> problems;
+    userSettingsFromJson(members["userSettings"], &problems);
+    for (const auto& p : problems) {
+      core::logWarn("stored settings: keeping the default for " + p);
+    }
+  } else if (slice == "savedGames") {
+    if (const auto saves = members.find("saves"); saves != members.end()) {
+      if (!saves->is_object()) {
+        drop(members, "saves", "saves", "they are not an object");
+      } else {
+        std::vector<std::string> bad;
+        for (const auto& [key, save] : saves->items()) {
+          if (!save.is_object()) {
+            bad.push_back(key);
+          }
+        }
+        for (const auto& key : bad) {
+          drop(*saves, key, "the save " + key, "it is not a saved game");
+        }
+      }
+    }
+    if (const auto l = members.find("lastSavedCampaignLocator");
+        l != members.end() && !l->is_null()) {
+      try {
+        world::locatorFromJson(*l, "lastSavedCampaignLocator");
+      } catch (...) {
+        drop(members, "lastSavedCampaignLocator", "lastSavedCampaignLocator",
+             core::formatErrorChain(std::current_exception()));
+      }
+    }
+  } else if (slice == "spritesheetOverride") {
+    if (const auto o = members.find("overrides"); o != members.end()) {
+      if (!o->is_object()) {
+        drop(members, "overrides", "overrides", "they are not an object");
+      } else {
+        std::vector<std::string> bad;
+        for (const auto& [name, url] : o->items()) {
+          if (!url.is_string()) {
+            bad.push_back(name);
+          }
+        }
+        for (const auto& name : bad) {
+          drop(*o, name, "the override " + name, "it is not a data text");
+        }
+      }
+    }
+  }
 }
 
 } // namespace
@@ -335,41 +472,37 @@ struct Persistence::Tracked {
   std::string slice;
   std::string key;
   std::function<std::shared_ptr<const void>(const AppState&)> identity;
-  std::function<PersistQueue::Render(const AppState&)> render;
+  std::function<SlicePatch(const AppState& before, const AppState& now)> diff;
+  std::function<SlicePatch(const AppState& now)> current;
   bool restored = false;
-  std::shared_ptr<const void> lastQueued = nullptr; // kept: not freed on the game thread
 };
 
 Persistence::Persistence(Store& store, KeyValueStorage& storage, PersistOptions options)
-    : store_(store), storage_(storage), saveTexts_(std::make_shared<SaveTexts>()),
-      queue_(storage, options.writeDelay) {
+    : store_(store), storage_(storage), queue_(storage, options.writeDelay) {
   slices_.push_back(
-      {"userSettings", std::string(userSettingsKey), identityOf(&AppState::userSettings),
-       [](const AppState& s) -> PersistQueue::Render {
-         return [slice = s.userSettings] {
-           return storedText({{"userSettings", [&] {
-                                 return quotedJsonText(userSettingsToJson(slice->userSettings));
-                               }}});
-         };
-       }});
-  slices_.push_back({"savedGames", std::string(savedGamesKey), identityOf(&AppState::savedGames),
-                     [texts = saveTexts_](const AppState& s) -> PersistQueue::Render {
-                       return
-                           [slice = s.savedGames, texts] { return savedGamesText(*slice, *texts); };
-                     }});
+      {"userSettings", std::string(userSettingsKey),
+       [](const AppState& s) -> std::shared_ptr<const void> { return s.userSettings; },
+       settingsDiff, [](const AppState& s) { return settingsCurrent(s.userSettings); }});
+  slices_.push_back({"savedGames", std::string(savedGamesKey),
+                     [](const AppState& s) -> std::shared_ptr<const void> { return s.savedGames; },
+                     savesDiff, [](const AppState& s) { return savesCurrent(s.savedGames); }});
   slices_.push_back(
       {"spritesheetOverride", std::string(spritesheetOverrideKey),
-       identityOf(&AppState::spritesheetOverride), [](const AppState& s) -> PersistQueue::Render {
-         return [slice = s.spritesheetOverride] {
-           return storedText(
-               {{"overrides", [&] { return quotedJsonText(json(slice->overrides)); }}});
-         };
-       }});
-  convertOldLayout(storage_);
+       [](const AppState& s) -> std::shared_ptr<const void> { return s.spritesheetOverride; },
+       overridesDiff, [](const AppState& s) { return overridesCurrent(s.spritesheetOverride); }});
+  if (storage_.writable()) {
+    try {
+      convertOldLayout(storage_);
+    } catch (...) {
+      core::logWarn("could not convert the older stored layout: " +
+                    core::formatErrorChain(std::current_exception()));
+    }
+  }
   for (auto& slice : slices_) {
     restore(slice);
   }
-  listener_ = store_.listen(ActionMatch::any(), [this](const Action&, Store&) { onAction(); });
+  lastSeen_ = store_.state();
+  listener_ = store_.listen(ActionMatch::any(), [this](const Action& a, Store&) { onAction(a); });
 }
 
 Persistence::~Persistence() {
@@ -384,6 +517,8 @@ Persistence::~Persistence() {
 
 void Persistence::flush() { queue_.flush(); }
 
+void Persistence::discard() { queue_.discard(); }
+
 bool Persistence::restored(std::string_view slice) const {
   for (const auto& s : slices_) {
     if (s.slice == slice) {
@@ -394,8 +529,8 @@ bool Persistence::restored(std::string_view slice) const {
 }
 
 void Persistence::restore(Tracked& slice) {
-  if (const auto text = storage_.get(slice.key)) {
-    try {
+  try {
+    if (const auto text = storage_.get(slice.key)) {
       const json outer = parseStored(*text);
       if (!outer.is_object()) {
         throw core::Error("the stored value is not an object");
@@ -403,37 +538,54 @@ void Persistence::restore(Tracked& slice) {
       auto members = std::make_shared<json>(json::object());
       int version = -1;
       for (const auto& [name, value] : outer.items()) {
-        if (!value.is_string()) {
-          throw core::Error("stored member " + name + " is not a JSON text");
-        }
-        auto parsed = parseStored(value.get<std::string>());
-        if (name == "_persist") {
-          version = versionOf(parsed);
-        } else {
-          (*members)[name] = std::move(parsed);
+        try {
+          if (!value.is_string()) {
+            throw core::Error("stored member " + name + " is not a JSON text");
+          }
+          auto parsed = parseMember(value.get<std::string>(), name, slice.slice);
+          if (name == "_persist") {
+            version = versionOf(parsed);
+          } else {
+            (*members)[name] = std::move(parsed);
+          }
+        } catch (...) {
+          warnSkipped(name, slice.slice, core::formatErrorChain(std::current_exception()));
         }
       }
       migrateMembers(slice.slice, *members, version);
+      dropUnreadable(slice.slice, *members);
       store_.dispatch(Action(actionTypes::rehydrate, RehydratePayload{slice.slice, members}));
-    } catch (...) {
-      core::logWarn(
-          "could not restore " + slice.slice + " from " + slice.key +
-          ", starting from the defaults: " + core::formatErrorChain(std::current_exception()));
     }
+  } catch (...) {
+    core::logWarn(
+        "could not restore " + slice.slice + " from " + slice.key +
+        ", starting from the defaults: " + core::formatErrorChain(std::current_exception()));
   }
   slice.restored = true;
-  slice.lastQueued = slice.identity(store_.state());
 }
 
-void Persistence::onAction() {
+void Persistence::onAction(const Action& action) {
   const auto& state = store_.state();
+  const bool cleared = action.type == actionTypes::clearAllData;
   for (auto& slice : slices_) {
-    auto now = slice.identity(state);
-    if (slice.restored && now != slice.lastQueued) {
-      auto retired = std::exchange(slice.lastQueued, std::move(now));
-      queue_.enqueue(slice.key, slice.render(state), std::move(retired));
+    auto before = slice.identity(lastSeen_);
+    if (!slice.restored || !storage_.writable() || (!cleared && before == slice.identity(state))) {
+      continue;
     }
+    SlicePatch patch;
+    if (cleared) {
+      // Clearing wipes what is stored, whoever stored it.
+      patch = slice.current(state);
+      patch.replace = true;
+    } else {
+      patch = slice.diff(lastSeen_, state);
+      if (patch.empty()) {
+        continue; // nothing stored changed (an input assignment under way)
+      }
+    }
+    queue_.enqueue(slice.key, std::move(patch), std::move(before));
   }
+  lastSeen_ = state;
 }
 
 } // namespace vrw::storage

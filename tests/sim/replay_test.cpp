@@ -1,5 +1,6 @@
 #include "campaign/campaign_sources.hpp"
 #include "core/error.hpp"
+#include "core/log.hpp"
 #include "sim/state_hash.hpp"
 #include "sim_test_support.hpp"
 
@@ -156,18 +157,6 @@ TEST(Replay, AReplayOfAnotherCampaignOrTooFewFramesIsRefused) {
             std::string::npos);
 }
 
-// The header line with its settings' gameSpeed replaced.
-std::string withGameSpeed(std::string header, const std::string& speed) {
-  const std::string from = "\"gameSpeed\":";
-  const auto at = header.find(from);
-  EXPECT_NE(at, std::string::npos) << header;
-  if (at == std::string::npos) {
-    return header;
-  }
-  const auto end = header.find_first_of(",}", at);
-  return header.replace(at, end - at, from + speed);
-}
-
 TEST(Replay, MalformedReplaysNameTheLine) {
   const std::string text = recordJump(2).replayText;
   const std::string header = text.substr(0, text.find('\n') + 1);
@@ -185,8 +174,6 @@ TEST(Replay, MalformedReplaysNameTheLine) {
       {header + "\n" + R"({"frame":1,"elapsedMs":"soon","input":{}})" + "\n", "replay line 3"},
       {header + R"({"frame":1,"elapsedMs":16})" + "\n", "missing member input"},
       {R"({"format":"varrowind-replay","version":7})" + std::string("\n"), "replay version 7"},
-      {withGameSpeed(header, "1e9"), "the replay's gameSpeed 1e+09 is out of range (-1 to 250)"},
-      {withGameSpeed(header, "-2"), "the replay's gameSpeed -2 is out of range (-1 to 250)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -195,6 +182,25 @@ TEST(Replay, MalformedReplaysNameTheLine) {
   }
   EXPECT_NE(failureOf([&] { parseReplay(header + frame1 + frame1); }).find("expected frame 2"),
             std::string::npos);
+}
+
+TEST(Replay, ASpeedOutOfRangeInTheHeaderPlaysAtTheDefaultSpeed) {
+  const std::string text = recordJump(2).replayText;
+  auto header = nlohmann::json::parse(text.substr(0, text.find('\n')));
+  header["settings"]["gameSpeed"] = 1e9; // a billion ms of play per frame: a hang
+  header["settings"]["showFps"] = true;
+  std::vector<std::string> log;
+  const core::ScopedLogSink sink(
+      [&](core::LogLevel, std::string_view line) { log.emplace_back(line); });
+  const Replay replay = parseReplay(header.dump() + text.substr(text.find('\n')));
+  EXPECT_EQ(replay.header.settings.gameSpeed, std::nullopt);
+  EXPECT_EQ(replay.header.settings.showFps, true);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("the replay header's settings: using the default for user setting "
+                        "gameSpeed: user setting gameSpeed takes a number from 0.001 to 250, "
+                        "not 1e+09"),
+            std::string::npos)
+      << log[0];
 }
 
 TEST(Trace, OneCsvLinePerFrameWithTheCharactersBoxAndAction) {

@@ -150,6 +150,10 @@ TEST(UserSettingPaths, ReadWriteAndRefuse) {
 
   const std::vector<std::pair<std::string, nlohmann::json>> refused{
       {"gameSpeed", "fast"},
+      {"gameSpeed", -1},
+      {"gameSpeed", 0},
+      {"gameSpeed", 1e308},
+      {"gameSpeed", 251},
       {"showFps", 1},
       {"soundSettings.roomEntryTunes", "sometimes"},
       {"displaySettings.sprites", {{"name", "Gold"}}},
@@ -199,8 +203,45 @@ TEST(UserSettingsJson, KeepsOnlyStoredFieldsAndReadsThemBack) {
   auto extra = j;
   extra["someFutureSetting"] = 3;
   EXPECT_EQ(userSettingsFromJson(extra), s);
-  EXPECT_THROW(userSettingsFromJson(nlohmann::json::parse(R"({"soundSettings": 1})")), core::Error);
-  EXPECT_THROW(userSettingsFromJson(nlohmann::json::parse(R"({"gameSpeed": "x"})")), core::Error);
+}
+
+TEST(UserSettingsJson, AFieldThatDoesNotReadDefaultsAloneAndIsLogged) {
+  std::vector<std::string> problems;
+  const auto s = userSettingsFromJson(nlohmann::json::parse(R"({
+      "gameSpeed": 1e308, "showFps": true, "inputDirectionMode": "9-way",
+      "displaySettings": {"crtFilter": "yes", "emulatedResolution": "classicMac"},
+      "soundSettings": 1, "pokesEnabled": {"infiniteLives": true}})"),
+                                      &problems);
+  UserSettings kept;
+  kept.showFps = true;
+  kept.displaySettings.emulatedResolution = EmulatedResolution::classicMac;
+  kept.pokesEnabled.infiniteLives = true;
+  EXPECT_EQ(s, kept);
+  EXPECT_THAT(problems,
+              ::testing::ElementsAre(
+                  HasSubstr("user setting inputDirectionMode: user setting inputDirectionMode "
+                            "takes one of"),
+                  HasSubstr("user setting gameSpeed: user setting gameSpeed takes a number from "
+                            "0.001 to 250, not 1e+308"),
+                  HasSubstr("user setting displaySettings.crtFilter"),
+                  "user setting soundSettings: it must be a record, not 1"));
+  problems.clear();
+  EXPECT_EQ(userSettingsFromJson(nlohmann::json(7), &problems), UserSettings{});
+  EXPECT_EQ(problems.size(), 1u);
+}
+
+TEST(UserSettings, GameSpeedOutsideItsRangeIsRefusedByEveryAction) {
+  auto store = makeStore();
+  store->dispatch(setGameSpeed(250));
+  store->dispatch(setGameSpeed(0.001)); // the cheats panel's extremes
+  const auto before = store->state().userSettings;
+  for (double speed : {-1.0, 1e308, 1e9, 250.5}) {
+    EXPECT_THAT(errorText([&] { store->dispatch(setGameSpeed(speed)); }),
+                HasSubstr("user setting gameSpeed takes a number from 0.001 to 250"))
+        << speed;
+    EXPECT_THROW(store->dispatch(userSettingSet("gameSpeed", speed)), core::Error);
+  }
+  EXPECT_EQ(store->state().userSettings, before);
 }
 
 TEST(InputAssigningActions, CollectFinishAndApplyPresets) {

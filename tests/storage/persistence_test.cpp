@@ -191,7 +191,6 @@ TEST(Persistence, AnUnreadableSliceStartsFromItsInitialStateAlone) {
   const std::vector<std::pair<const char*, std::string>> broken{
       {"not JSON", "{{{"},
       {"a member that is not a text", R"({"userSettings": {"gameSpeed": 2}})"},
-      {"a member of the wrong type", stored({{"userSettings", {{"gameSpeed", "fast"}}}}, 23)},
       {"nesting too deep", std::string(100000, '[')},
   };
   for (const auto& [what, text] : broken) {
@@ -258,8 +257,15 @@ TEST(Persistence, ClearingAllDataLeavesNothingButRemoteCampaigns) {
     o.store->dispatch(saveGameRecorded(sampleSave(original(), "r"), original()));
     o.store->dispatch(setSpritesheetOverride("Tessarel", "data:,"));
     o.persistence->flush();
+    auto other = open(storage); // another process's changes go too
+    other.store->dispatch(toggleUserSetting("soundSettings.mute"));
+    other.store->dispatch(saveGameRecorded(sampleSave({"u", "c", 1}, "r"), {"u", "c", 1}));
+    other.persistence->flush();
     o.store->dispatch(clearAllData());
   }
+  EXPECT_EQ(storedMembers(storage, userSettingsKey)["userSettings"],
+            json::parse(R"({"displaySettings":{},"pokesEnabled":{},"soundSettings":{}})"))
+      << "written in the reset form";
   auto o = open(storage);
   EXPECT_EQ(settingsOf(o), UserSettings{});
   EXPECT_TRUE(o.store->state().savedGames->saves.empty());
@@ -272,11 +278,11 @@ TEST(Persistence, ClearingAllDataLeavesNothingButRemoteCampaigns) {
 class FlakyStorage : public MemoryStorage {
 public:
   bool failing = false;
-  void write(std::span<const StorageChange> changes) override {
+  void transact(const StorageTransaction& transaction) override {
     if (failing) {
       throw core::Error("disk full");
     }
-    MemoryStorage::write(changes);
+    MemoryStorage::transact(transaction);
   }
 };
 
@@ -291,6 +297,151 @@ TEST(Persistence, AFailedWriteIsKeptForTheNextOne) {
   o.persistence->flush();
   EXPECT_EQ(storedMembers(storage, userSettingsKey)["userSettings"]["gameSpeed"], 2);
   EXPECT_FALSE(storedMembers(storage, savedGamesKey).is_null());
+}
+
+TEST(Persistence, TwoWritersKeepEachOthersSettingsAndSaves) {
+  MemoryStorage storage;
+  const CampaignLocator other{"someone", "elsewhere", 3};
+  // Both start from the same stored state, as a game and the settings command would.
+  auto a = open(storage);
+  auto b = open(storage);
+  a.store->dispatch(setGameSpeed(2));
+  a.store->dispatch(saveGameRecorded(sampleSave(original(), "ra"), original()));
+  a.store->dispatch(setSpritesheetOverride("Pellish", "data:,a"));
+  a.persistence->flush();
+  b.store->dispatch(toggleUserSetting("soundSettings.mute"));
+  b.store->dispatch(toggleUserSetting("displaySettings.crtFilter"));
+  b.store->dispatch(saveGameRecorded(sampleSave(other, "rb"), other));
+  b.store->dispatch(setSpritesheetOverride("Tessarel", "data:,b"));
+  b.persistence->flush();
+  a.store->dispatch(toggleUserSetting("displaySettings.showSubrooms"));
+  a.persistence->flush();
+
+  auto c = open(storage);
+  const UserSettings& s = settingsOf(c);
+  EXPECT_EQ(s.gameSpeed, 2);
+  EXPECT_EQ(s.soundSettings.mute, true);
+  EXPECT_EQ(s.displaySettings.crtFilter, true);
+  EXPECT_EQ(s.displaySettings.showSubrooms, true);
+  const auto& saves = *c.store->state().savedGames;
+  ASSERT_NE(saveFor(saves, original()), nullptr);
+  ASSERT_NE(saveFor(saves, other), nullptr);
+  EXPECT_EQ(saveFor(saves, other)->value(), sampleSave(other, "rb")->value());
+  EXPECT_EQ(campaignKey(*saves.lastSavedCampaignLocator), campaignKey(other));
+  EXPECT_EQ(c.store->state().spritesheetOverride->overrides.size(), 2u);
+
+  // Removing one's own save, or a setting, leaves the other's alone.
+  a.store->dispatch(savedGameRemoved(original()));
+  a.store->dispatch(userSettingReset("gameSpeed"));
+  a.persistence->flush();
+  auto d = open(storage);
+  EXPECT_EQ(saveFor(*d.store->state().savedGames, original()), nullptr);
+  EXPECT_NE(saveFor(*d.store->state().savedGames, other), nullptr);
+  EXPECT_EQ(settingsOf(d).gameSpeed, std::nullopt);
+  EXPECT_EQ(settingsOf(d).soundSettings.mute, true);
+}
+
+TEST(Persistence, ABadSettingOrSaveCostsOnlyItselfAndStaysStored) {
+  MemoryStorage storage;
+  storage.set(userSettingsKey,
+              stored({{"userSettings",
+                       {{"gameSpeed", 1e9},
+                        {"showFps", true},
+                        {"futureSetting", {{"x", 1}}},
+                        {"soundSettings", {{"mute", "loud"}, {"noFootsteps", true}}}}}},
+                     23));
+  const json saves = {{"good", sampleSave(original(), "r")->value()}, {"bad", 7}};
+  storage.set(savedGamesKey, stored({{"saves", saves}, {"lastSavedCampaignLocator", 5}}, 23));
+  CapturedLog log;
+  auto o = open(storage);
+  UserSettings kept;
+  kept.showFps = true;
+  kept.soundSettings.noFootsteps = true;
+  EXPECT_EQ(settingsOf(o), kept);
+  EXPECT_EQ(o.store->state().savedGames->saves.size(), 1u);
+  EXPECT_TRUE(o.store->state().savedGames->saves.contains("good"));
+  for (const char* what : {"user setting gameSpeed", "user setting soundSettings.mute",
+                           "the save bad", "lastSavedCampaignLocator"}) {
+    EXPECT_TRUE(log.contains(what)) << what << "\n" << ::testing::PrintToString(log.lines);
+  }
+
+  // A change elsewhere writes over none of them: a newer version can still read its own.
+  o.store->dispatch(toggleUserSetting("soundSettings.noFootsteps"));
+  o.store->dispatch(saveGameRecorded(sampleSave(original(), "r2"), original()));
+  o.persistence->flush();
+  const auto settings = storedMembers(storage, userSettingsKey)["userSettings"];
+  EXPECT_EQ(settings["gameSpeed"], 1e9);
+  EXPECT_EQ(settings["futureSetting"], json({{"x", 1}}));
+  EXPECT_EQ(settings["soundSettings"], json({{"mute", "loud"}, {"noFootsteps", false}}));
+  const auto savedGames = storedMembers(storage, savedGamesKey);
+  EXPECT_EQ(savedGames["saves"]["bad"], 7);
+  EXPECT_EQ(savedGames["saves"]["good"], saves["good"]);
+  EXPECT_TRUE(savedGames["saves"].contains(campaignKey(original())));
+}
+
+TEST(Persistence, AStoredValueThatCannotBeReadIsKeptAsideWhenWrittenOver) {
+  for (const std::string& broken : {std::string("{{{"), std::string(R"({"userSettings": 3})"),
+                                    stored({{"userSettings", 3}}, 23)}) {
+    SCOPED_TRACE(broken);
+    MemoryStorage storage;
+    storage.set(userSettingsKey, broken);
+    CapturedLog log;
+    auto o = open(storage);
+    o.store->dispatch(setGameSpeed(2));
+    o.persistence->flush();
+    EXPECT_EQ(storedMembers(storage, userSettingsKey)["userSettings"]["gameSpeed"], 2);
+    EXPECT_EQ(storage.get(std::string("unreadable:") + std::string(userSettingsKey)), broken);
+    o.store->dispatch(setGameSpeed(1));
+    o.persistence->flush();
+    EXPECT_EQ(storage.keys().size(), 2u) << "set aside once";
+  }
+}
+
+TEST(Persistence, StorageThatCannotBeWrittenIsReadAndNeverWritten) {
+  class ReadOnly : public MemoryStorage {
+  public:
+    bool writable() const override { return false; }
+  };
+  ReadOnly storage;
+  storage.set(userSettingsKey, stored({{"userSettings", {{"showFps", true}}}}, 23));
+  const int writes = storage.writeCount();
+  {
+    CapturedLog log;
+    auto o = open(storage, 1ms);
+    EXPECT_EQ(settingsOf(o).showFps, true);
+    o.store->dispatch(setGameSpeed(2));
+    o.persistence->flush();
+    EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.lines);
+  }
+  EXPECT_EQ(storage.writeCount(), writes);
+}
+
+TEST(SlicePatch, SplitsAnObjectIntoItsMembersTexts) {
+  using Members = std::map<std::string, std::string>;
+  EXPECT_EQ(splitObject(R"( {"a":1, "b" : {"c":[1,"}"]},"d":"x\"y","\u00e9":null} )"),
+            (Members{{"a", "1"}, {"b", R"({"c":[1,"}"]})"}, {"d", R"("x\"y")"}, {"é", "null"}}));
+  EXPECT_EQ(splitObject(" { } "), Members{});
+  for (const char* bad : {"[1]", R"({"a":1,})", R"({"a" 1})", R"({"a":[1})", R"({"a":1} x)", ""}) {
+    EXPECT_EQ(splitObject(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(Persistence, AWriteKeepsWhatAnotherWriterEscapedDifferently) {
+  // Escapes our writer never makes, but another program or a hand edit may.
+  MemoryStorage storage;
+  storage.set(userSettingsKey, R"({"userSettings":"{\u0022showFps\u0022:true,)"
+                               R"(\"future\":\"\\u00e9\\ud83d\\ude00\\n\",)"
+                               R"(\"also\":\"\u00e9\ud83d\ude00\\t\"}",)"
+                               R"("_persist":"{\"version\":23}"})");
+  auto o = open(storage);
+  EXPECT_EQ(settingsOf(o).showFps, true);
+  o.store->dispatch(toggleUserSetting("soundSettings.mute"));
+  o.persistence->flush();
+  const auto settings = storedMembers(storage, userSettingsKey)["userSettings"];
+  EXPECT_EQ(settings["showFps"], true);
+  EXPECT_EQ(settings["soundSettings"]["mute"], true);
+  EXPECT_EQ(settings["future"], "\u00e9\U0001F600\n");
+  EXPECT_EQ(settings["also"], "\u00e9\U0001F600\t");
 }
 
 } // namespace

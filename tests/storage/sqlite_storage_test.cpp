@@ -77,7 +77,7 @@ TEST(SqliteStorage, RefusesAFileThatIsNotADatabase) {
     Persistence persistence(*store, storage, PersistOptions{std::chrono::milliseconds(1)});
     const std::string filler(50000, 'x'); // large values, so a kill often lands mid-write
     for (int i = 1; i < 1000000; ++i) {
-      store->dispatch(setGameSpeed(i));
+      store->dispatch(setGameSpeed(1 + i / 10000.0)); // within the speed range
       store->dispatch(saveGameRecorded(
           savedGameFromValue(nlohmann::json{{"n", i}, {"filler", filler}}), testing::original()));
       persistence.flush();
@@ -131,10 +131,71 @@ TEST(SqliteStorage, AProcessKilledMidBurstLosesNothingCommitted) {
   Persistence persistence(*store, storage);
   EXPECT_TRUE(log.lines.empty()) << ::testing::PrintToString(log.lines);
   const auto speed = store->state().userSettings->userSettings.gameSpeed.value_or(0);
-  EXPECT_THAT(speed, ::testing::AnyOf(last, last + 1));
+  EXPECT_THAT(speed, ::testing::AnyOf(1 + last / 10000.0, 1 + (last + 1) / 10000.0));
   const auto save = saveFor(*store->state().savedGames, testing::original());
   ASSERT_NE(save, nullptr);
   EXPECT_THAT(save->value().at("n").get<int>(), ::testing::AnyOf(last, last + 1));
+}
+
+// One of two processes saving side by side: its own campaign's save and its own setting.
+[[noreturn]] void saveRepeatedly(const std::filesystem::path& file, const CampaignLocator& campaign,
+                                 const std::string& setting) {
+  try {
+    SqliteStorage storage(file);
+    auto store = createAppStore({});
+    Persistence persistence(*store, storage, PersistOptions{std::chrono::milliseconds(1)});
+    for (int i = 1; i <= 150; ++i) {
+      store->dispatch(saveGameRecorded(
+          savedGameFromValue(nlohmann::json{{"n", i}, {"by", campaign.campaignName}}), campaign));
+      if (i == 75) {
+        store->dispatch(toggleUserSetting(setting, true));
+      }
+      if (i % 3 == 0) {
+        persistence.flush();
+      }
+    }
+  } catch (...) {
+    ::_exit(3);
+  }
+  ::_exit(0);
+}
+
+TEST(SqliteStorage, TwoProcessesSavingSideBySideKeepBothSaves) {
+  TempDir dir;
+  const auto file = dir.path() / "storage.sqlite3";
+  SqliteStorage(file).set("campaign/kept", "offline copy");
+  const CampaignLocator mine{"me", "mine", 1}, theirs{"them", "theirs", 1};
+  for (int round = 0; round < 10; ++round) {
+    std::vector<pid_t> children;
+    for (const auto& [campaign, setting] :
+         {std::pair{mine, "showFps"}, std::pair{theirs, "soundSettings.mute"}}) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        saveRepeatedly(file, campaign, setting);
+      }
+      children.push_back(child);
+    }
+    for (const pid_t child : children) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    SqliteStorage storage(file);
+    auto store = createAppStore({});
+    Persistence persistence(*store, storage);
+    const auto& saves = *store->state().savedGames;
+    for (const auto& campaign : {mine, theirs}) {
+      const auto save = saveFor(saves, campaign);
+      ASSERT_NE(save, nullptr) << "round " << round << ": lost " << campaign.campaignName;
+      EXPECT_EQ(save->value().at("n"), 150);
+    }
+    EXPECT_EQ(store->state().userSettings->userSettings.showFps, true);
+    EXPECT_EQ(store->state().userSettings->userSettings.soundSettings.mute, true);
+    EXPECT_EQ(storage.get("campaign/kept"), "offline copy");
+    storage.remove(savedGamesKey);
+    storage.remove(userSettingsKey);
+  }
 }
 
 } // namespace

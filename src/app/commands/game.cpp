@@ -405,7 +405,7 @@ void startPlay(game::GameSession& session) {
 
 int runGame(Args args) {
   processStart();
-  std::unique_ptr<storage::SqliteStorage> storage;
+  std::unique_ptr<storage::KeyValueStorage> storage;
   std::unique_ptr<game::GameSession> session;
   std::filesystem::path dataDir;
   GameRun run;
@@ -417,7 +417,13 @@ int runGame(Args args) {
     if (run.start.deployment) {
       core::logWarn("--deployment has no effect in this build yet");
     }
-    dataDir = storage::prepareDataDir(run.start.dataDir);
+    // Play goes on whatever the storage can do; the notices say what will not be kept.
+    auto opened = storage::openDataStorage(run.start.dataDir);
+    for (const auto& notice : opened.notices) {
+      core::logWarn(notice);
+    }
+    dataDir = opened.dataDir;
+    storage = std::move(opened.storage);
     if (run.record) {
       // A recording over the database would destroy the saves it plays from.
       InputFiles inputs;
@@ -425,7 +431,6 @@ int runGame(Args args) {
       inputs.add({database, database + "-wal", database + "-shm"});
       inputs.refuseAsOutput(*run.record);
     }
-    storage = std::make_unique<storage::SqliteStorage>(storage::storageFile(dataDir));
     static const world::Campaign campaign = builtinCampaign();
     game::SessionSetup setup;
     setup.start = run.start;

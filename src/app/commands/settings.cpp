@@ -69,9 +69,14 @@ int runSettings(Args args) {
   }
 
   state::StartParameters start;
-  storage::SqliteStorage storage(storage::storageFile(storage::prepareDataDir(dataDir)));
+  auto opened = storage::openDataStorage(dataDir);
+  for (const auto& notice : opened.notices) {
+    std::cerr << "varrowind settings: " << notice << "\n";
+  }
   auto store = state::createAppStore(start);
-  storage::Persistence persistence(*store, storage);
+  // Written only by the flush below, so that a failure is known and said once.
+  storage::Persistence persistence(*store, *opened.storage,
+                                   storage::PersistOptions{std::chrono::hours(1)});
   const auto settings = [&]() -> const state::UserSettings& {
     return store->state().userSettings->userSettings;
   };
@@ -93,7 +98,18 @@ int runSettings(Args args) {
   }
   store->dispatch(command == "set" ? state::userSettingSet(words[1], parseValue(words[2]))
                                    : state::userSettingReset(words[1]));
-  persistence.flush();
+  if (!opened.storage->writable()) {
+    std::cerr << "varrowind settings: " << words[1] << " was not stored\n";
+    return 1;
+  }
+  try {
+    persistence.flush();
+  } catch (...) {
+    // Said once, and nothing is written later: the value is not stored, as the message says.
+    persistence.discard();
+    std::cerr << core::formatErrorChain(std::current_exception()) << "\n";
+    return 1;
+  }
   return 0;
 }
 
