@@ -34,7 +34,11 @@ int reportFailure(const std::exception_ptr& failure);
 int notYetAvailable(std::string_view command);
 // The whole file; fails with "could not open <path>: <reason>" or "could not read <path>".
 std::string readTextFile(const std::string& path);
-// The campaign in a file, else the built-in one; fails when this build has none built in.
+// Rooms compiled from an author's own sources carry the locator of their folder (or file) under
+// this user id.
+inline constexpr std::string_view localUserId = "@@local";
+// The campaign in a file (plain or columnar JSON), a folder of room sources or one .room file,
+// else the built-in one; fails when this build has none built in.
 world::Campaign readCampaign(const std::optional<std::string>& path);
 
 } // namespace vrw::app

@@ -1,4 +1,5 @@
 #include "app/commands.hpp"
+#include "campaign/campaign_sources.hpp"
 #include "core/error.hpp"
 #include "host/resource_table.hpp"
 #include "world/campaign_codec.hpp"
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -27,7 +29,7 @@ struct Command {
 constexpr std::array commands{
     Command{"campaign-json", "FILE|- [--data] [--normalise] | --builtin   print a campaign as JSON",
             runCampaignJson},
-    Command{"check-campaign", "[FILE]   check a campaign's rooms and print its counts",
+    Command{"check-campaign", "[FILE|DIR] [--routes DIR]   check a campaign, play its routes",
             runCheckCampaign},
     Command{"room-dump", "[--campaign FILE] --room ID [--json] [--new-game]   print a loaded room",
             runRoomDump},
@@ -89,6 +91,20 @@ std::string readTextFile(const std::string& path) {
 }
 
 world::Campaign readCampaign(const std::optional<std::string>& path) {
+  if (path && (std::filesystem::is_directory(*path) || path->ends_with(".room"))) {
+    std::vector<campaign::SourceFile> sources;
+    if (std::filesystem::is_directory(*path)) {
+      sources = campaign::readRoomSources(*path);
+    } else {
+      sources.push_back({*path, readTextFile(*path)});
+    }
+    // Named after its own folder, so its saves and replays are never taken for the built-in
+    // campaign's.
+    const std::filesystem::path where = std::filesystem::absolute(*path).lexically_normal();
+    const std::string name = (where.has_filename() ? where : where.parent_path()).stem().string();
+    return world::campaignFromJson(campaign::compileCampaign(
+        sources, nullptr, world::CampaignLocator{std::string(localUserId), name, -1}));
+  }
   if (path) {
     return world::decodeCampaignText(readTextFile(*path));
   }

@@ -32,7 +32,8 @@ std::vector<SourceFile> readRoomSources(const std::filesystem::path& dir) {
 }
 
 nlohmann::json compileCampaign(const std::vector<SourceFile>& sources,
-                               std::vector<std::pair<std::string, std::string>>* asks) {
+                               std::vector<std::pair<std::string, std::string>>* asks,
+                               const std::optional<world::CampaignLocator>& locator) {
   nlohmann::json rooms = nlohmann::json::object();
   for (const auto& source : sources) {
     std::string question;
@@ -49,8 +50,11 @@ nlohmann::json compileCampaign(const std::vector<SourceFile>& sources,
     }
     rooms[id] = std::move(room);
   }
-  return {{"locator", {{"userId", "@@original"}, {"campaignName", "original"}, {"version", -1}}},
-          {"rooms", rooms}};
+  const world::CampaignLocator l = locator.value_or(world::CampaignLocator{
+      std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
+  return {
+      {"locator", {{"userId", l.userId}, {"campaignName", l.campaignName}, {"version", l.version}}},
+      {"rooms", rooms}};
 }
 
 } // namespace vrw::campaign

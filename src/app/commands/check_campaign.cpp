@@ -1,40 +1,89 @@
 #include "app/commands.hpp"
 #include "campaign/campaign_checks.hpp"
 #include "campaign/load_checks.hpp"
+#include "campaign/routes.hpp"
 #include "core/error.hpp"
-#include "host/resource_table.hpp"
 #include "world/campaign_codec.hpp"
 
-#include <fstream>
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
+#include <thread>
 
 namespace vrw::app {
 
 namespace {
 
-std::string readCampaignText(Args args) {
-  if (args.empty()) {
-    return host::ResourceTable::embedded().readText("/assets/campaign.json");
+constexpr std::string_view usage = "usage: varrowind check-campaign [FILE|DIR|ROOM.room] "
+                                   "[--routes DIR] [--jobs N]";
+
+struct Options {
+  std::optional<std::string> campaign, routes;
+  unsigned jobs = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+};
+
+Options parseOptions(Args args) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--routes" || arg == "--jobs") {
+      if (i + 1 >= args.size()) {
+        throw core::Error(std::string(arg) + " needs a value\n" + std::string(usage));
+      }
+      const std::string value(args[++i]);
+      if (arg == "--routes") {
+        o.routes = value;
+      } else {
+        const int n = std::atoi(value.c_str());
+        if (n < 1 || n > 64) {
+          throw core::Error("--jobs takes a number from 1 to 64, not " + value);
+        }
+        o.jobs = static_cast<unsigned>(n);
+      }
+    } else if (arg.starts_with("-") || o.campaign) {
+      throw core::Error("unknown argument " + std::string(arg) + "\n" + std::string(usage));
+    } else {
+      o.campaign = std::string(arg);
+    }
   }
-  std::ifstream in{std::string(args[0]), std::ios::binary};
-  if (!in) {
-    throw core::Error("cannot read " + std::string(args[0]));
+  return o;
+}
+
+// Every route played; prints the failing ones and the rooms without one. The number of
+// failures.
+std::size_t checkRoutes(const world::Campaign& campaign, const std::string& dir, unsigned jobs) {
+  const campaign::RouteReport report = campaign::playRoutes(campaign, dir, jobs);
+  std::size_t failures = report.unreadable.size();
+  for (const auto& line : report.unreadable) {
+    std::cout << "error: " << line << "\n";
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::size_t passed = 0;
+  for (const auto& [file, result] : report.results) {
+    if (result.passed) {
+      ++passed;
+    } else {
+      ++failures;
+      std::cout << "error: " << file << ": the route fails: " << result.message << "\n";
+    }
+  }
+  if (!report.roomsWithoutRoute.empty()) {
+    std::cout << report.roomsWithoutRoute.size() << " rooms without a route:";
+    for (const auto& id : report.roomsWithoutRoute) {
+      std::cout << " " << id;
+    }
+    std::cout << "\n";
+  }
+  std::cout << passed << " of " << report.results.size() + report.unreadable.size()
+            << " routes pass\n";
+  return failures;
 }
 
 } // namespace
 
 int runCheckCampaign(Args args) {
-  if (args.size() > 1) {
-    std::cerr << "usage: varrowind check-campaign [FILE]\n";
-    return 2;
-  }
-  world::Campaign campaign = world::decodeCampaignText(readCampaignText(args));
+  const Options o = parseOptions(args);
+  world::Campaign campaign = readCampaign(o.campaign);
   auto plain = nlohmann::json::parse(world::campaignToJson(campaign).dump());
   auto problems = campaign::checkCampaign(plain);
   auto loaded = campaign::checkLoadedRooms(campaign);
@@ -45,7 +94,11 @@ int runCheckCampaign(Args args) {
   std::cout << campaign::campaignCounts(plain);
   std::cout << (problems.empty() ? "campaign ok" : std::to_string(problems.size()) + " errors")
             << "\n";
-  return problems.empty() ? 0 : 1;
+  std::size_t routeFailures = 0;
+  if (o.routes) {
+    routeFailures = checkRoutes(campaign, *o.routes, o.jobs);
+  }
+  return problems.empty() && routeFailures == 0 ? 0 : 1;
 }
 
 } // namespace vrw::app

@@ -1,7 +1,5 @@
 #include "app/commands.hpp"
-#include "campaign/campaign_sources.hpp"
 #include "core/error.hpp"
-#include "host/resource_table.hpp"
 #include "sim/run.hpp"
 #include "sim/state_hash.hpp"
 #include "world/campaign_codec.hpp"
@@ -24,7 +22,6 @@ namespace vrw::app {
 
 namespace {
 
-constexpr std::string_view builtinCampaignPath = "/assets/campaign.json";
 constexpr std::string_view usage =
     "usage: varrowind simulate [--campaign FILE|DIR] --room ID|--save FILE|--new-game\n"
     "                          [--level-select ROOM] [--as quib|dorl]\n"
@@ -33,34 +30,13 @@ constexpr std::string_view usage =
     "       varrowind simulate [--campaign FILE|DIR] --replay FILE [--frames N]\n"
     "                          [--dump FILE] [--trace FILE] [--record FILE]";
 
-// Rooms compiled from our own sources carry no locator of their own: they are named after the
-// file or folder they come from.
-constexpr std::string_view localUserId = "@@local";
-
 struct LoadedCampaign {
   world::Campaign campaign;
   world::CampaignLocator locator;
 };
 
-// A campaign file, a folder of room sources or one room source; absent, the built-in one.
 LoadedCampaign loadCampaign(const std::optional<std::string>& path) {
-  LoadedCampaign loaded;
-  if (!path) {
-    loaded.campaign =
-        world::decodeCampaignText(host::ResourceTable::embedded().readText(builtinCampaignPath));
-  } else if (std::filesystem::is_directory(*path) || path->ends_with(".room")) {
-    std::vector<campaign::SourceFile> sources;
-    if (std::filesystem::is_directory(*path)) {
-      sources = campaign::readRoomSources(*path);
-    } else {
-      sources.push_back({*path, readTextFile(*path)});
-    }
-    loaded.campaign = world::campaignFromJson(campaign::compileCampaign(sources));
-    loaded.campaign.locator = world::CampaignLocator{
-        std::string(localUserId), std::filesystem::path(*path).stem().string(), -1};
-  } else {
-    loaded.campaign = world::decodeCampaignText(readTextFile(*path));
-  }
+  LoadedCampaign loaded{readCampaign(path), {}};
   loaded.locator = loaded.campaign.locator.value_or(world::CampaignLocator{
       std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
   return loaded;
