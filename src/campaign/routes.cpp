@@ -7,14 +7,11 @@
 #include "world/room_structure.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <future>
 #include <set>
 #include <sstream>
-#include <thread>
 
 namespace vrw::campaign {
 
@@ -340,8 +337,7 @@ std::vector<std::filesystem::path> routeFiles(const std::filesystem::path& dir) 
   return out;
 }
 
-RouteReport playRoutes(const world::Campaign& campaign, const std::filesystem::path& dir,
-                       unsigned jobs) {
+RouteReport playRoutes(const world::Campaign& campaign, const std::filesystem::path& dir) {
   const std::vector<std::filesystem::path> files = routeFiles(dir);
   RouteReport report;
   std::set<std::string> covered;
@@ -354,25 +350,14 @@ RouteReport playRoutes(const world::Campaign& campaign, const std::filesystem::p
       report.unreadable.push_back(e.what());
     }
   }
-  report.results.resize(routes.size());
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t i; (i = next++) < routes.size();) {
-      RouteResult r;
-      try {
-        r = playRoute(campaign, routes[i]);
-      } catch (const std::exception& e) {
-        r.message = core::formatErrorChain(e);
-      }
-      report.results[i] = {routes[i].file, std::move(r)};
+  for (const Route& route : routes) {
+    RouteResult r;
+    try {
+      r = playRoute(campaign, route);
+    } catch (const std::exception& e) {
+      r.message = core::formatErrorChain(e);
     }
-  };
-  std::vector<std::future<void>> running;
-  for (unsigned j = 0; j < std::max(1u, jobs); ++j) {
-    running.push_back(std::async(std::launch::async, worker));
-  }
-  for (auto& f : running) {
-    f.get();
+    report.results.emplace_back(route.file, std::move(r));
   }
   for (const auto& [roomId, room] : campaign.rooms) {
     if (!covered.contains(roomId)) {

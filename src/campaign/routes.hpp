@@ -56,9 +56,8 @@ struct RouteReport {
   std::vector<std::string> unreadable; // "<file>:<line>: <what>"
 };
 
-// Plays every route of the folder (in parallel, `jobs` at once) and lists the rooms that have
-// none.
-RouteReport playRoutes(const world::Campaign& campaign, const std::filesystem::path& dir,
-                       unsigned jobs);
+// Plays every route of the folder, one after the other (a route takes milliseconds; the test
+// runs them side by side as processes), and lists the rooms that have none.
+RouteReport playRoutes(const world::Campaign& campaign, const std::filesystem::path& dir);
 
 } // namespace vrw::campaign

@@ -9,38 +9,27 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <thread>
 
 namespace vrw::app {
 
 namespace {
 
-constexpr std::string_view usage = "usage: varrowind check-campaign [FILE|DIR|ROOM.room] "
-                                   "[--routes DIR] [--jobs N]";
+constexpr std::string_view usage =
+    "usage: varrowind check-campaign [FILE|DIR|ROOM.room] [--routes DIR]";
 
 struct Options {
   std::optional<std::string> campaign, routes;
-  unsigned jobs = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
 };
 
 Options parseOptions(Args args) {
   Options o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "--routes" || arg == "--jobs") {
+    if (arg == "--routes") {
       if (i + 1 >= args.size()) {
-        throw core::Error(std::string(arg) + " needs a value\n" + std::string(usage));
+        throw core::Error("--routes needs a folder\n" + std::string(usage));
       }
-      const std::string value(args[++i]);
-      if (arg == "--routes") {
-        o.routes = value;
-      } else {
-        const int n = std::atoi(value.c_str());
-        if (n < 1 || n > 64) {
-          throw core::Error("--jobs takes a number from 1 to 64, not " + value);
-        }
-        o.jobs = static_cast<unsigned>(n);
-      }
+      o.routes = std::string(args[++i]);
     } else if (arg.starts_with("-") || o.campaign) {
       throw core::Error("unknown argument " + std::string(arg) + "\n" + std::string(usage));
     } else {
@@ -52,8 +41,8 @@ Options parseOptions(Args args) {
 
 // Every route played; prints the failing ones and the rooms without one. The number of
 // failures.
-std::size_t checkRoutes(const world::Campaign& campaign, const std::string& dir, unsigned jobs) {
-  const campaign::RouteReport report = campaign::playRoutes(campaign, dir, jobs);
+std::size_t checkRoutes(const world::Campaign& campaign, const std::string& dir) {
+  const campaign::RouteReport report = campaign::playRoutes(campaign, dir);
   std::size_t failures = report.unreadable.size();
   for (const auto& line : report.unreadable) {
     std::cout << "error: " << line << "\n";
@@ -96,7 +85,7 @@ int runCheckCampaign(Args args) {
             << "\n";
   std::size_t routeFailures = 0;
   if (o.routes) {
-    routeFailures = checkRoutes(campaign, *o.routes, o.jobs);
+    routeFailures = checkRoutes(campaign, *o.routes);
   }
   return problems.empty() && routeFailures == 0 ? 0 : 1;
 }
