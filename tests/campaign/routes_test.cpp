@@ -17,6 +17,7 @@ namespace vrw::campaign {
 namespace {
 
 const std::filesystem::path routesDir = std::filesystem::path(VRW_TEST_DIR) / "routes";
+const std::filesystem::path skipsDir = std::filesystem::path(VRW_TEST_DIR) / "skips";
 
 const world::Campaign& builtInCampaign() {
   static const world::Campaign campaign = [] {
@@ -55,22 +56,38 @@ TEST_P(RouteFile, ReachesItsExit) {
   EXPECT_TRUE(result.passed) << file.string() << ": " << result.message;
 }
 
-std::vector<std::string> routeNames() {
+std::vector<std::string> scriptNames(const std::filesystem::path& dir) {
   std::vector<std::string> out;
-  for (const auto& p : routeFiles(routesDir)) {
+  for (const auto& p : routeFiles(dir)) {
     out.push_back(p.filename().string());
   }
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, RouteFile, testing::ValuesIn(routeNames()),
-                         [](const testing::TestParamInfo<std::string>& param) {
-                           std::string name = param.param.substr(0, param.param.rfind('.'));
-                           for (char& c : name) {
-                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           }
-                           return name;
-                         });
+std::vector<std::string> routeNames() { return scriptNames(routesDir); }
+
+std::string testName(const testing::TestParamInfo<std::string>& param) {
+  std::string name = param.param.substr(0, param.param.rfind('.'));
+  for (char& c : name) {
+    c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, RouteFile, testing::ValuesIn(routeNames()), testName);
+
+// A skip is a way round a room's puzzle that used to work (a jump over what should be jumped
+// only with help): it must fail now.
+class SkipFile : public testing::TestWithParam<std::string> {};
+
+TEST_P(SkipFile, NoLongerWorks) {
+  const std::filesystem::path file = skipsDir / GetParam();
+  const Route route = parseRoute(readText(file), file.string());
+  const RouteResult result = playRoute(builtInCampaign(), route);
+  EXPECT_FALSE(result.passed) << file.string() << ": the skip still works";
+}
+
+INSTANTIATE_TEST_SUITE_P(Skips, SkipFile, testing::ValuesIn(scriptNames(skipsDir)), testName);
 
 // The first region is crossed room by room: every one of its rooms has a route.
 TEST(Routes, EveryRoomOfTheFirstRegionHasOne) {
