@@ -9,6 +9,9 @@
 namespace vrw::world {
 struct Campaign;
 }
+namespace vrw::campaign {
+struct SourceMap;
+}
 
 namespace vrw::app {
 
@@ -39,6 +42,9 @@ std::string readTextFile(const std::string& path);
 inline constexpr std::string_view localUserId = "@@local";
 // The campaign in a file (plain or columnar JSON), a folder of room sources or one .room file,
 // else the built-in one; fails when this build has none built in.
-world::Campaign readCampaign(const std::optional<std::string>& path);
+// `origins`, when given and the campaign is read from room sources, receives where each room
+// and item was written.
+world::Campaign readCampaign(const std::optional<std::string>& path,
+                             campaign::SourceMap* origins = nullptr);
 
 } // namespace vrw::app

@@ -27,21 +27,24 @@ struct Command {
 };
 
 constexpr std::array commands{
-    Command{"campaign-json", "FILE|- [--data] [--normalise] | --builtin   print a campaign as JSON",
+    Command{"campaign-json",
+            "FILE|DIR|ROOM.room|- [--data] [--normalise] | --builtin   print as JSON",
             runCampaignJson},
     Command{"check-campaign", "[FILE|DIR] [--routes DIR]   check a campaign, play its routes",
             runCheckCampaign},
-    Command{"room-dump", "[--campaign FILE] --room ID [--json] [--new-game]   print a loaded room",
+    Command{"room-dump",
+            "[--campaign FILE|DIR] --room ID [--json] [--new-game]   print a loaded room",
             runRoomDump},
     Command{"settings", "get PATH | set PATH VALUE | reset PATH | list   read and write settings",
             runSettings},
-    Command{"simulate", "--campaign FILE --room ID --input SCRIPT --frames N ...   run headless",
+    Command{"simulate",
+            "--campaign FILE|DIR --room ID --input SCRIPT --frames N ...   run headless",
             runSimulate},
     Command{"screenshot", "--scene test --out FILE.png   render a scene to a picture",
             runScreenshot},
     Command{"sheet", "--name Tessarel|Pellish|Debug --out FILE.png | --missing   sprite sheets",
             runSheet},
-    Command{"render", "[--campaign FILE] --room ID [--quarter 0-3] [--crt] ... --out FILE.png",
+    Command{"render", "[--campaign FILE|DIR] --room ID [--quarter 0-3] [--crt] ... --out FILE.png",
             runRender},
     Command{"sound", "--list | --export ID --out FILE.wav   list the sounds or write one as WAV",
             runSound},
@@ -90,7 +93,7 @@ std::string readTextFile(const std::string& path) {
   return text.str();
 }
 
-world::Campaign readCampaign(const std::optional<std::string>& path) {
+world::Campaign readCampaign(const std::optional<std::string>& path, campaign::SourceMap* origins) {
   if (path && (std::filesystem::is_directory(*path) || path->ends_with(".room"))) {
     std::vector<campaign::SourceFile> sources;
     if (std::filesystem::is_directory(*path)) {
@@ -103,7 +106,7 @@ world::Campaign readCampaign(const std::optional<std::string>& path) {
     const std::filesystem::path where = std::filesystem::absolute(*path).lexically_normal();
     const std::string name = (where.has_filename() ? where : where.parent_path()).stem().string();
     return world::campaignFromJson(campaign::compileCampaign(
-        sources, nullptr, world::CampaignLocator{std::string(localUserId), name, -1}));
+        sources, nullptr, world::CampaignLocator{std::string(localUserId), name, -1}, origins));
   }
   if (path) {
     return world::decodeCampaignText(readTextFile(*path));

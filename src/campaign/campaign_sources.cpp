@@ -33,11 +33,13 @@ std::vector<SourceFile> readRoomSources(const std::filesystem::path& dir) {
 
 nlohmann::json compileCampaign(const std::vector<SourceFile>& sources,
                                std::vector<std::pair<std::string, std::string>>* asks,
-                               const std::optional<world::CampaignLocator>& locator) {
+                               const std::optional<world::CampaignLocator>& locator,
+                               SourceMap* origins) {
   nlohmann::json rooms = nlohmann::json::object();
   for (const auto& source : sources) {
     std::string question;
-    nlohmann::json room = compileRoomSource(source.text, source.name, &question);
+    RoomOrigin origin;
+    nlohmann::json room = compileRoomSource(source.text, source.name, &question, &origin);
     std::string id = room["id"];
     if (std::filesystem::path(source.name).stem() != id) {
       throw core::Error(source.name + ": room " + id + " must live in " + id + ".room");
@@ -49,6 +51,9 @@ nlohmann::json compileCampaign(const std::vector<SourceFile>& sources,
       asks->emplace_back(id, question);
     }
     rooms[id] = std::move(room);
+    if (origins) {
+      origins->rooms[id] = std::move(origin);
+    }
   }
   const world::CampaignLocator l = locator.value_or(world::CampaignLocator{
       std::string(world::originalUserId), std::string(world::originalCampaignName), -1});

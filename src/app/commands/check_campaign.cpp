@@ -72,13 +72,14 @@ std::size_t checkRoutes(const world::Campaign& campaign, const std::string& dir)
 
 int runCheckCampaign(Args args) {
   const Options o = parseOptions(args);
-  world::Campaign campaign = readCampaign(o.campaign);
+  campaign::SourceMap origins;
+  world::Campaign campaign = readCampaign(o.campaign, &origins);
   auto plain = nlohmann::json::parse(world::campaignToJson(campaign).dump());
   auto problems = campaign::checkCampaign(plain);
   auto loaded = campaign::checkLoadedRooms(campaign);
   problems.insert(problems.end(), loaded.begin(), loaded.end());
   for (const auto& p : problems) {
-    std::cout << "error: " << campaign::formatProblem(p) << "\n";
+    std::cout << "error: " << campaign::formatProblem(p, &origins) << "\n";
   }
   std::cout << campaign::campaignCounts(plain);
   std::cout << (problems.empty() ? "campaign ok" : std::to_string(problems.size()) + " errors")

@@ -1,8 +1,11 @@
 #include "app/commands.hpp"
+#include "campaign/campaign_checks.hpp"
+#include "campaign/load_checks.hpp"
 #include "core/error.hpp"
 #include "sim/run.hpp"
 #include "sim/state_hash.hpp"
 #include "world/campaign_codec.hpp"
+#include "world/item.hpp"
 #include "world/room_structure.hpp"
 
 #include <cerrno>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace vrw::app {
 
@@ -35,12 +39,71 @@ struct LoadedCampaign {
   world::CampaignLocator locator;
 };
 
+// The world is checked before anything plays in it: a broken door or an overlap would
+// otherwise show only as a strange failure somewhere in the run.
+void checkWorld(const world::Campaign& campaign, const campaign::SourceMap& origins) {
+  const auto plain = nlohmann::json::parse(world::campaignToJson(campaign).dump());
+  auto problems = campaign::checkCampaign(plain);
+  const auto loaded = campaign::checkLoadedRooms(campaign);
+  problems.insert(problems.end(), loaded.begin(), loaded.end());
+  if (problems.empty()) {
+    return;
+  }
+  std::string text;
+  for (const auto& p : problems) {
+    text += "\n  " + campaign::formatProblem(p, &origins);
+  }
+  throw core::Error("the campaign does not hang together (" + std::to_string(problems.size()) +
+                    " errors), so nothing was played:" + text);
+}
+
 LoadedCampaign loadCampaign(const std::optional<std::string>& path) {
-  LoadedCampaign loaded{readCampaign(path), {}};
+  campaign::SourceMap origins;
+  LoadedCampaign loaded{readCampaign(path, &origins), {}};
+  checkWorld(loaded.campaign, origins);
   loaded.locator = loaded.campaign.locator.value_or(world::CampaignLocator{
       std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
   return loaded;
 }
+
+// What a run did, for the last lines of its output.
+class RunSummary {
+public:
+  void afterFrame(const sim::Simulation& simulation) {
+    const world::GameState& g = simulation.gameState();
+    for (const auto c : {world::ItemType::quib, world::ItemType::dorl, world::ItemType::quibdorl}) {
+      const world::Item* item = world::playableItemOf(g, c);
+      const world::PlayableState* p = item ? world::playableState(*item) : nullptr;
+      const bool dying = p && p->action == world::PlayableAction::death;
+      bool& was = dying_[c];
+      livesLost_ += dying && !was ? 1 : 0;
+      was = dying;
+    }
+    if (const world::Room* room = world::currentRoom(g)) {
+      if (rooms_.empty() || rooms_.back() != room->id) {
+        rooms_.push_back(room->id);
+      }
+    }
+  }
+
+  void print(const sim::Simulation& simulation) const {
+    std::cout << "rooms entered: " << (rooms_.size() > 1 ? rooms_.size() - 1 : 0);
+    for (std::size_t i = 1; i < rooms_.size(); ++i) {
+      std::cout << (i == 1 ? " (" : ", ") << rooms_[i] << (i + 1 == rooms_.size() ? ")" : "");
+    }
+    std::string freed;
+    for (const auto& [name, free] : simulation.progress().freeCharacters) {
+      freed += free ? (freed.empty() ? "" : ", ") + name : "";
+    }
+    std::cout << "\ncharacters freed: " << (freed.empty() ? "none" : freed)
+              << "\nlives lost: " << livesLost_ << "\n";
+  }
+
+private:
+  std::vector<std::string> rooms_;
+  std::map<world::ItemType, bool> dying_;
+  int livesLost_ = 0;
+};
 
 struct Options {
   std::optional<std::string> campaign, room, save, as, input, replay, dump, trace, record,
@@ -181,9 +244,12 @@ int runSimulate(Args args) {
   if (record) {
     recorder.emplace(*record, sim::replayHeaderFor(simulation));
   }
+  RunSummary summary;
+  summary.afterFrame(simulation);
   const sim::RunSinks sinks{trace.get(), recorder ? &*recorder : nullptr};
   if (replay) {
-    sim::runReplay(simulation, *replay, o.frames, sinks);
+    sim::runReplay(simulation, *replay, o.frames, sinks,
+                   [&](const sim::Simulation& s) { summary.afterFrame(s); });
   } else {
     std::vector<sim::ScriptEvent> events;
     try {
@@ -193,7 +259,8 @@ int runSimulate(Args args) {
     }
     sim::ScriptInput script(std::move(events));
     try {
-      sim::runScript(simulation, script, *o.frames, o.frameMs.value_or(sim::defaultFrameMs), sinks);
+      sim::runScript(simulation, script, *o.frames, o.frameMs.value_or(sim::defaultFrameMs), sinks,
+                     [&](const sim::Simulation& s) { summary.afterFrame(s); });
     } catch (...) {
       core::rethrowWithContext("the simulation of room " + simulation.setup().roomId + " failed");
     }
@@ -208,6 +275,7 @@ int runSimulate(Args args) {
   std::cout << "ran " << simulation.framesRun() << " frames, "
             << world::formatNumber(simulation.gameState().gameTime) << " ms of game time\n"
             << "state hash " << sim::hashToHex(simulation.stateHash()) << "\n";
+  summary.print(simulation);
   return 0;
 }
 
