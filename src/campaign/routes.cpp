@@ -274,11 +274,20 @@ RouteResult playRoute(const world::Campaign& campaign, const Route& route) {
   setup.locator = campaign.locator.value_or(world::CampaignLocator{
       std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
   setup.levelSelect = route.roomId;
-  setup.as = route.characters.front();
+  // With a pair, the one played arrives last, so it comes in as it would alone and the other
+  // is already inside.
+  setup.as = route.characters.back();
   sim::Simulation simulation(campaign, setup);
   if (route.characters.size() == 2) {
-    mechanics::levelSelectStart(simulation.gameState(), route.characters[1], route.roomId);
+    mechanics::levelSelectStart(simulation.gameState(), route.characters.front(), route.roomId);
     simulation.gameState().currentCharacterName = route.characters.front();
+    for (const world::CharacterName c : route.characters) {
+      const world::Room* room = world::roomOf(simulation.gameState(), c);
+      if (!room || room->id != route.roomId) {
+        throw core::Error(route.file + ":1: " + std::string(world::itemTypeName(c)) +
+                          " could not be brought to " + route.roomId);
+      }
+    }
   }
   const double lastEvent = route.events.empty() ? 0 : route.events.back().atMs;
   const int frames = route.frames.value_or(

@@ -135,6 +135,21 @@ TEST(Routes, ARouteToARoomThatIsNotThereFails) {
             "routes/roduvidodi999.script:1: no room roduvidodi999 in the campaign");
 }
 
+// A route for the pair sends both to the room; the first named is played and the other waits
+// inside.
+TEST(Routes, APairRouteBringsBothCharactersToTheRoom) {
+  const Route route = parseRoute("# route: quib dorl\n# exit: door roduvidodi22\n# deaths: 0\n"
+                                 "# frames: 10\n",
+                                 "roduvidodi22.pair.script");
+  EXPECT_EQ(route.characters,
+            (std::vector<world::CharacterName>{world::ItemType::quib, world::ItemType::dorl}));
+  EXPECT_TRUE(playRoute(builtInCampaign(), route).passed);
+  const Route alone = parseRoute("# route: dorl\n# exit: door roduvidodi22\n# deaths: 0\n"
+                                 "# frames: 10\n",
+                                 "roduvidodi22.script");
+  EXPECT_TRUE(playRoute(builtInCampaign(), alone).passed);
+}
+
 // Standing still in the cell leads nowhere: the route fails and says where Quib stayed.
 TEST(Routes, ARouteThatMissesItsExitSaysWhereItEnded) {
   const Route route = parseRoute("# route: quib\n# exit: door roduvidodi22\n# deaths: 0\n"
