@@ -9,6 +9,9 @@
 namespace vrw::world {
 struct Campaign;
 }
+namespace vrw::campaign {
+struct SourceMap;
+}
 
 namespace vrw::app {
 
@@ -34,7 +37,14 @@ int reportFailure(const std::exception_ptr& failure);
 int notYetAvailable(std::string_view command);
 // The whole file; fails with "could not open <path>: <reason>" or "could not read <path>".
 std::string readTextFile(const std::string& path);
-// The campaign in a file, else the built-in one; fails when this build has none built in.
-world::Campaign readCampaign(const std::optional<std::string>& path);
+// Rooms compiled from an author's own sources carry the locator of their folder (or file) under
+// this user id.
+inline constexpr std::string_view localUserId = "@@local";
+// The campaign in a file (plain or columnar JSON), a folder of room sources or one .room file,
+// else the built-in one; fails when this build has none built in.
+// `origins`, when given and the campaign is read from room sources, receives where each room
+// and item was written.
+world::Campaign readCampaign(const std::optional<std::string>& path,
+                             campaign::SourceMap* origins = nullptr);
 
 } // namespace vrw::app

@@ -1,4 +1,5 @@
 #include "app/commands.hpp"
+#include "campaign/campaign_sources.hpp"
 #include "core/error.hpp"
 #include "host/resource_table.hpp"
 #include "world/campaign_codec.hpp"
@@ -26,21 +27,24 @@ struct Command {
 };
 
 constexpr std::array commands{
-    Command{"campaign-json", "FILE|- [--data] [--normalise] | --builtin   print a campaign as JSON",
+    Command{"campaign-json",
+            "FILE|DIR|ROOM.room|- [--data] [--normalise] | --builtin   print as JSON",
             runCampaignJson},
-    Command{"check-campaign", "[FILE]   check a campaign's rooms and print its counts",
+    Command{"check-campaign", "[FILE|DIR] [--routes DIR]   check a campaign, play its routes",
             runCheckCampaign},
-    Command{"room-dump", "[--campaign FILE] --room ID [--json] [--new-game]   print a loaded room",
+    Command{"room-dump",
+            "[--campaign FILE|DIR] --room ID [--json] [--new-game]   print a loaded room",
             runRoomDump},
     Command{"settings", "get PATH | set PATH VALUE | reset PATH | list   read and write settings",
             runSettings},
-    Command{"simulate", "--campaign FILE --room ID --input SCRIPT --frames N ...   run headless",
+    Command{"simulate",
+            "--campaign FILE|DIR --room ID --input SCRIPT --frames N ...   run headless",
             runSimulate},
     Command{"screenshot", "--scene test --out FILE.png   render a scene to a picture",
             runScreenshot},
     Command{"sheet", "--name Tessarel|Pellish|Debug --out FILE.png | --missing   sprite sheets",
             runSheet},
-    Command{"render", "[--campaign FILE] --room ID [--quarter 0-3] [--crt] ... --out FILE.png",
+    Command{"render", "[--campaign FILE|DIR] --room ID [--quarter 0-3] [--crt] ... --out FILE.png",
             runRender},
     Command{"sound", "--list | --export ID --out FILE.wav   list the sounds or write one as WAV",
             runSound},
@@ -93,7 +97,21 @@ std::string readTextFile(const std::string& path) {
   return text.str();
 }
 
-world::Campaign readCampaign(const std::optional<std::string>& path) {
+world::Campaign readCampaign(const std::optional<std::string>& path, campaign::SourceMap* origins) {
+  if (path && (std::filesystem::is_directory(*path) || path->ends_with(".room"))) {
+    std::vector<campaign::SourceFile> sources;
+    if (std::filesystem::is_directory(*path)) {
+      sources = campaign::readRoomSources(*path);
+    } else {
+      sources.push_back({*path, readTextFile(*path)});
+    }
+    // Named after its own folder, so its saves and replays are never taken for the built-in
+    // campaign's.
+    const std::filesystem::path where = std::filesystem::absolute(*path).lexically_normal();
+    const std::string name = (where.has_filename() ? where : where.parent_path()).stem().string();
+    return world::campaignFromJson(campaign::compileCampaign(
+        sources, nullptr, world::CampaignLocator{std::string(localUserId), name, -1}, origins));
+  }
   if (path) {
     return world::decodeCampaignText(readTextFile(*path));
   }

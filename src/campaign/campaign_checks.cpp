@@ -27,6 +27,14 @@ const Values roomFormatTypes{
     "spikes",         "spring",       "switch",        "teleporter",    "wall",
     "timer"};
 
+std::string oneOf(const Values& values) {
+  std::string out;
+  for (const auto& v : values) {
+    out += (out.empty() ? "" : ", ") + v;
+  }
+  return " (one of " + out + ")";
+}
+
 const Values planets{"roduvidodi", "jail",         "market", "viduradez",
                      "zazudev",    "penitentiary", "safari", "moonbase"};
 const Values sides{"away", "towards", "left", "right"};
@@ -240,7 +248,7 @@ private:
   void checkItemKeys(const std::string& roomId, const std::string& itemId, const json& item) {
     std::string type = str(item, "type");
     if (!roomFormatTypes.contains(type)) {
-      add(roomId, itemId, "unknown item type \"" + type + "\"");
+      add(roomId, itemId, "unknown item type \"" + type + "\"" + oneOf(roomFormatTypes));
       return;
     }
     const json& config = configOf(item);
@@ -254,7 +262,9 @@ private:
           add(roomId, itemId, type + " has no " + std::string(rule.key));
         }
       } else if (!v->is_string() || !rule.values.contains(v->get<std::string>())) {
-        add(roomId, itemId, "unknown " + type + " " + std::string(rule.key) + " " + v->dump());
+        const std::string value = v->is_string() ? "\"" + v->get<std::string>() + "\"" : v->dump();
+        add(roomId, itemId,
+            "unknown " + type + " " + std::string(rule.key) + " " + value + oneOf(rule.values));
       }
     }
   }
@@ -605,7 +615,57 @@ void section(std::ostringstream& out, const std::string& title,
 
 } // namespace
 
-std::string formatProblem(const Problem& p) {
+namespace {
+
+// The item id behind a loaded part ("door@x/portal" is the door "door@x").
+std::string sourceId(const std::string& id) { return id.substr(0, id.find('/')); }
+
+std::string authorsWords(std::string message, const RoomOrigin& room) {
+  // Longest ids first, so that "b~1" is not caught by "b".
+  std::vector<const std::pair<const std::string, ItemOrigin>*> byLength;
+  for (const auto& entry : room.items) {
+    byLength.push_back(&entry);
+  }
+  std::sort(byLength.begin(), byLength.end(),
+            [](const auto* a, const auto* b) { return a->first.size() > b->first.size(); });
+  for (const auto* entry : byLength) {
+    const std::string& id = entry->first;
+    const std::string line = entry->second.at.substr(entry->second.at.rfind(':') + 1);
+    const std::string named = entry->second.name + " (line " + line + ")";
+    for (std::size_t at = message.find(id); at != std::string::npos;
+         at = message.find(id, at + named.size())) {
+      std::size_t end = at + id.size();
+      while (end < message.size() && message[end] != ' ' && message[end] != ',') {
+        ++end; // a part of a loaded item, such as "/portal"
+      }
+      // "door door A" reads as "door A".
+      const std::string lead = entry->second.name.substr(0, entry->second.name.find(' ') + 1);
+      if (!lead.empty() && at >= lead.size() &&
+          message.compare(at - lead.size(), lead.size(), lead) == 0) {
+        at -= lead.size();
+        message.replace(at, end - at, named);
+      } else {
+        message.replace(at, end - at, named);
+      }
+    }
+  }
+  return message;
+}
+
+} // namespace
+
+std::string formatProblem(const Problem& p, const SourceMap* sources) {
+  if (sources && !p.room.empty()) {
+    if (const auto room = sources->rooms.find(p.room); room != sources->rooms.end()) {
+      const auto item =
+          p.item.empty() ? room->second.items.end() : room->second.items.find(sourceId(p.item));
+      const std::string message = authorsWords(p.message, room->second);
+      if (item != room->second.items.end()) {
+        return item->second.at + ": " + item->second.name + ": " + message;
+      }
+      return room->second.at + ": " + message;
+    }
+  }
   std::string where;
   if (!p.room.empty()) {
     where = "room " + p.room;

@@ -46,11 +46,14 @@ std::vector<SourceFile> readRoomSources(const std::filesystem::path& dir) {
 }
 
 nlohmann::json compileCampaign(const std::vector<SourceFile>& sources,
-                               std::vector<std::pair<std::string, std::string>>* asks) {
+                               std::vector<std::pair<std::string, std::string>>* asks,
+                               const std::optional<world::CampaignLocator>& locator,
+                               SourceMap* origins) {
   nlohmann::json rooms = nlohmann::json::object();
   for (const auto& source : sources) {
     std::string question;
-    nlohmann::json room = compileRoomSource(source.text, source.name, &question);
+    RoomOrigin origin;
+    nlohmann::json room = compileRoomSource(source.text, source.name, &question, &origin);
     if (!printsAsJson(room)) {
       throw core::Error(source.name + ": the room's texts are not valid UTF-8");
     }
@@ -65,9 +68,15 @@ nlohmann::json compileCampaign(const std::vector<SourceFile>& sources,
       asks->emplace_back(id, question);
     }
     rooms[id] = std::move(room);
+    if (origins) {
+      origins->rooms[id] = std::move(origin);
+    }
   }
-  return {{"locator", {{"userId", "@@original"}, {"campaignName", "original"}, {"version", -1}}},
-          {"rooms", rooms}};
+  const world::CampaignLocator l = locator.value_or(world::CampaignLocator{
+      std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
+  return {
+      {"locator", {{"userId", l.userId}, {"campaignName", l.campaignName}, {"version", l.version}}},
+      {"rooms", rooms}};
 }
 
 } // namespace vrw::campaign

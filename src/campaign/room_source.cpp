@@ -81,6 +81,8 @@ struct Door {
 struct Item {
   std::optional<std::string> id;
   json body;
+  std::string name;     // what the author wrote: "door A", "'X'", "item pickup"
+  std::size_t line = 0; // 1-based
 };
 
 enum class Side { away, towards, left, right };
@@ -125,7 +127,7 @@ public:
     }
   }
 
-  json run(std::string* asks) {
+  json run(std::string* asks, RoomOrigin* origin) {
     for (line_ = 0; line_ < lines_.size(); ++line_) {
       auto text = trim(lines_[line_]);
       if (text.empty() || text.front() == '#') {
@@ -140,10 +142,18 @@ public:
     if (plan_.empty()) {
       fail("room " + id_ + " has no plan");
     }
+    json room = build(origin);
+    if (asks_.empty()) {
+      line_ = roomLine_;
+      fail("room " + id_ + " has no asks line: say in one line what the room asks of the player");
+    }
     if (asks) {
       *asks = asks_;
     }
-    return build();
+    if (origin) {
+      origin->at = file_ + ":" + std::to_string(roomLine_ + 1);
+    }
+    return room;
   }
 
 private:
@@ -251,6 +261,7 @@ private:
     if (d == "room") {
       need(2);
       id_ = ws[1];
+      roomLine_ = line_;
     } else if (d == "planet") {
       need(2);
       planet_ = ws[1];
@@ -307,10 +318,11 @@ private:
       need(5);
       std::map<std::string, std::string> extras;
       json c = config(ws, 5, extras, {});
-      items_.push_back(
-          {optionalId(extras), json{{"type", ws[1]},
-                                    {"position", xyz(number(ws[2]), number(ws[3]), number(ws[4]))},
-                                    {"config", c}}});
+      items_.push_back({optionalId(extras),
+                        json{{"type", ws[1]},
+                             {"position", xyz(number(ws[2]), number(ws[3]), number(ws[4]))},
+                             {"config", c}},
+                        "item " + ws[1], line_ + 1});
     } else {
       fail("unknown line: " + d);
     }
@@ -470,14 +482,15 @@ private:
     return it->second;
   }
 
-  void place(char c, double x, double y, double z) {
+  void place(char c, double x, double y, double z, std::size_t line) {
     Key& k = keyFor(c);
     if (k.id && k.used) {
       fail(std::string("key '") + c + "' has an id and is used twice");
     }
     k.used = true;
-    items_.push_back(
-        {k.id, json{{"type", k.type}, {"position", xyz(x, y, z)}, {"config", k.config}}});
+    items_.push_back({k.id,
+                      json{{"type", k.type}, {"position", xyz(x, y, z)}, {"config", k.config}},
+                      std::string("'") + c + "'", line});
   }
 
   void readInside() {
@@ -489,7 +502,7 @@ private:
           cell(at.x, at.y) = ch;
         } else {
           cell(at.x, at.y) = keyFor(ch).floor;
-          place(ch, at.x, at.y, 0);
+          place(ch, at.x, at.y, 0, planLine_ + static_cast<std::size_t>(r) + 2);
         }
       }
     }
@@ -507,7 +520,7 @@ private:
           char ch = row[static_cast<std::size_t>(c)];
           if (ch != standable && ch != noFloor) {
             Cell at = cellAt(r + 1, c + 1);
-            place(ch, at.x, at.y, layer.z);
+            place(ch, at.x, at.y, layer.z, layer.line + static_cast<std::size_t>(r) + 2);
           }
         }
       }
@@ -578,8 +591,8 @@ private:
       if (door.toSubRoom) {
         config["meta"] = json{{"toSubRoom", *door.toSubRoom}};
       }
-      items_.push_back(
-          {door.id, json{{"type", "door"}, {"position", position}, {"config", config}}});
+      items_.push_back({door.id, json{{"type", "door"}, {"position", position}, {"config", config}},
+                        std::string("door ") + letter, static_cast<std::size_t>(door.line) + 1});
     }
   }
 
@@ -627,10 +640,11 @@ private:
         }
         bool alongX = side == Side::away || side == Side::towards;
         json position = alongX ? xyz(open[i], lineAt, 0) : xyz(lineAt, open[i], 0);
-        items_.push_back(
-            {std::nullopt, json{{"type", "wall"},
-                                {"position", position},
-                                {"config", {{"direction", sideName(side)}, {"tiles", tiles}}}}});
+        items_.push_back({std::nullopt,
+                          json{{"type", "wall"},
+                               {"position", position},
+                               {"config", {{"direction", sideName(side)}, {"tiles", tiles}}}},
+                          std::string("the ") + sideName(side) + " wall", planLine_ + 1});
         i = j;
       }
     }
@@ -673,12 +687,13 @@ private:
                     {"scenery", scenery_.empty() ? planet_ : scenery_},
                     {"times", {{"x", w}, {"y", h}}}};
         items_.push_back({std::nullopt,
-                          json{{"type", "floor"}, {"position", xyz(x, y, 0)}, {"config", config}}});
+                          json{{"type", "floor"}, {"position", xyz(x, y, 0)}, {"config", config}},
+                          "the floor", planLine_ + 1});
       }
     }
   }
 
-  json build() {
+  json build(RoomOrigin* origin) {
     readPlan();
     readInside();
     std::set<std::tuple<Side, int, int>> doorEdges;
@@ -694,6 +709,7 @@ private:
           fail("item id " + *item.id + " given twice");
         }
         items[*item.id] = item.body;
+        noteOrigin(origin, *item.id, item);
       }
     }
     for (const auto& item : items_) {
@@ -706,6 +722,7 @@ private:
           id = base + "~" + std::to_string(n);
         }
         items[id] = item.body;
+        noteOrigin(origin, id, item);
       }
     }
     json room{{"id", id_}, {"planet", planet_}, {"color", color_}, {"items", items}};
@@ -716,6 +733,12 @@ private:
       room["meta"] = meta_;
     }
     return room;
+  }
+
+  void noteOrigin(RoomOrigin* origin, const std::string& id, const Item& item) const {
+    if (origin) {
+      origin->items[id] = {file_ + ":" + std::to_string(item.line), item.name};
+    }
   }
 
   struct Layer {
@@ -738,6 +761,7 @@ private:
   std::map<char, Key> keys_;
   std::map<char, Door> doors_;
   std::size_t planLine_ = 0;
+  std::size_t roomLine_ = 0;
   std::vector<std::string> plan_;
   std::vector<Layer> layers_;
   std::vector<Item> items_;
@@ -755,8 +779,9 @@ const std::vector<std::string>& wallTileSequence(std::string_view planet) {
   return it == tileSequences.end() ? none : it->second;
 }
 
-json compileRoomSource(std::string_view text, const std::string& fileName, std::string* asks) {
-  return Compiler(text, fileName).run(asks);
+json compileRoomSource(std::string_view text, const std::string& fileName, std::string* asks,
+                       RoomOrigin* origin) {
+  return Compiler(text, fileName).run(asks, origin);
 }
 
 } // namespace vrw::campaign

@@ -45,7 +45,11 @@ double number(std::string_view word, const char* what) {
 state::InputAction action(std::string_view word) {
   const auto a = state::actionFromName(word);
   if (!a) {
-    throw core::Error("unknown action: " + std::string(word));
+    std::string known;
+    for (const state::InputAction each : state::allInputActions()) {
+      known += (known.empty() ? "" : " ") + std::string(state::actionName(each));
+    }
+    throw core::Error("unknown action: " + std::string(word) + " (the actions are " + known + ")");
   }
   return *a;
 }

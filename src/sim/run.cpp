@@ -31,17 +31,22 @@ void startTrace(const RunSinks& sinks) {
 } // namespace
 
 void runScript(Simulation& simulation, ScriptInput& script, int frames, double frameMs,
-               const RunSinks& sinks) {
+               const RunSinks& sinks,
+               const std::function<void(const Simulation&)>& afterEachFrame) {
   startTrace(sinks);
   for (int k = 1; k <= frames; ++k) {
     ReplayFrame record{frameMs, script.snapshotAt(k * frameMs), std::nullopt};
     simulation.frame(record.input, record.elapsedMs);
+    if (afterEachFrame) {
+      afterEachFrame(simulation);
+    }
     afterFrame(simulation, record, k, k == frames, sinks);
   }
 }
 
 void runReplay(Simulation& simulation, const Replay& replay, std::optional<int> frames,
-               const RunSinks& sinks) {
+               const RunSinks& sinks,
+               const std::function<void(const Simulation&)>& afterEachFrame) {
   const int available = static_cast<int>(replay.frames.size());
   const int count = frames.value_or(available);
   if (count > available) {
@@ -51,6 +56,9 @@ void runReplay(Simulation& simulation, const Replay& replay, std::optional<int> 
   for (int k = 1; k <= count; ++k) {
     ReplayFrame record = replay.frames[static_cast<std::size_t>(k - 1)];
     simulation.frame(record.input, record.elapsedMs);
+    if (afterEachFrame) {
+      afterEachFrame(simulation);
+    }
     if (record.stateHash) {
       const std::string actual = hashToHex(simulation.stateHash());
       if (actual != *record.stateHash) {

@@ -6,6 +6,7 @@
 #include "sim/replay.hpp"
 #include "sim/simulation.hpp"
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 
@@ -17,14 +18,17 @@ struct RunSinks {
 };
 
 // Frame k (from 1) has the clock time k × frameMs; events of the script due by then apply.
+// `afterEachFrame`, when set, sees the state after every frame.
 void runScript(Simulation& simulation, ScriptInput& script, int frames, double frameMs,
-               const RunSinks& sinks = {});
+               const RunSinks& sinks = {},
+               const std::function<void(const Simulation&)>& afterEachFrame = {});
 
 // The first `frames` frames of the replay, all when absent. Fails with "the replay has only N
 // frames" when asked for more, and with "replay diverged at frame N: ..." at the first frame
 // whose recorded state hash differs.
 void runReplay(Simulation& simulation, const Replay& replay, std::optional<int> frames,
-               const RunSinks& sinks = {});
+               const RunSinks& sinks = {},
+               const std::function<void(const Simulation&)>& afterEachFrame = {});
 
 // What a recording of this simulation says in its first line.
 ReplayHeader replayHeaderFor(const Simulation& simulation);

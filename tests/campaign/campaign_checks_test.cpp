@@ -19,6 +19,7 @@ json smallWorld() {
       {"a.room", R"(room a
 planet jail
 color white basic
+asks a test room
 door A -> b
 plan
 ####
@@ -29,6 +30,7 @@ plan
       {"b.room", R"(room b
 planet jail
 color white basic
+asks a test room
 sub * above loft
 door A -> a
 door F final
@@ -41,6 +43,7 @@ A....#
       {"loft.room", R"(room loft
 planet jail
 color white basic
+asks a test room
 sub * below b
 item teleporter 0 0 0 toRoom=a
 plan
@@ -174,6 +177,33 @@ TEST(LoadChecks, FloatingAndOverlappingItemsAreFound) {
   EXPECT_THAT(found,
               testing::Contains(testing::AllOf(testing::HasSubstr("room b: could not load room b"),
                                                testing::HasSubstr("unknown block style"))));
+}
+
+// Compiled from sources, a fault is told in the author's own terms: the file and line, the
+// door letter or plan character, never a generated id.
+TEST(CampaignChecks, ProblemsOfRoomSourcesNameTheFileLineAndWhatWasWritten) {
+  vrw::campaign::SourceMap origins;
+  json campaign = vrw::campaign::compileCampaign(
+      {{"a.room", "room a\nplanet jail\ncolor white basic\nasks a test room\n"
+                  "door A -> b\nplan\n####\n#QOA\n#..A\n####\n\nlayer 0\n.O\n..\n"},
+       {"b.room", "room b\nplanet jail\ncolor white basic\nasks a test room\n"
+                  "door A -> a\ndoor F final\nplan\n##FF##\nA..R.#\nA....#\n######\n"}},
+      nullptr, {}, &origins);
+  doorOf(campaign, "a", "b")["config"]["direction"] = "away";
+  std::vector<std::string> found;
+  for (const auto& p : checkCampaign(campaign)) {
+    found.push_back(vrw::campaign::formatProblem(p, &origins));
+  }
+  for (const auto& p : vrw::campaign::checkLoadedRooms(vrw::world::campaignFromJson(campaign))) {
+    found.push_back(vrw::campaign::formatProblem(p, &origins));
+  }
+  EXPECT_THAT(found, testing::Contains(testing::StartsWith(
+                         "b.room:5: door A: door to \"a\" has no door leading back")));
+  EXPECT_THAT(found,
+              testing::Contains(testing::StartsWith("a.room:8: 'O': overlaps 'O' (line 13)")));
+  for (const auto& f : found) {
+    EXPECT_THAT(f, testing::Not(testing::HasSubstr("@"))) << "a generated id: " << f;
+  }
 }
 
 } // namespace

@@ -17,6 +17,7 @@ const char* cell = R"(# fixture
 room cell
 planet roduvidodi
 color cyan dimmed
+asks a test room
 height 12
 asks nothing
 sub * below under
@@ -124,6 +125,7 @@ TEST(RoomSource, TwoItemsOnOneSpotGetTildeIds) {
   json room = compileRoomSource(R"(room r
 planet jail
 color white basic
+asks a test room
 item spring 0 0 0
 item spring 0 0 0
 plan
@@ -140,7 +142,7 @@ plan
 }
 
 TEST(RoomSource, MalformedSourcesNameFileLineAndFault) {
-  const std::string head = "room r\nplanet jail\ncolor white basic\n";
+  const std::string head = "room r\nplanet jail\ncolor white basic\nasks a test room\n";
   struct Case {
     std::string text;
     std::string message;
@@ -158,7 +160,9 @@ TEST(RoomSource, MalformedSourcesNameFileLineAndFault) {
       {head + "plan\n####\n#QQ#\n####\n", "key 'Q' has an id and is used twice"},
       {head + "item spring 0 0 zero\nplan\n###\n#.#\n###\n", "not a number: zero"},
       {"room r\nplanet jail\n", "a room needs its room, planet and color lines"},
-      {head + "wobble\n", "r.room:4: unknown line: wobble"},
+      {head + "wobble\n", "r.room:5: unknown line: wobble"},
+      {"room r\nplanet jail\ncolor white basic\nplan\n###\n#.#\n###\n",
+       "r.room:1: room r has no asks line"},
   };
   for (const auto& c : cases) {
     try {

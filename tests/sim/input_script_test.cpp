@@ -44,6 +44,7 @@ TEST(InputScript, MalformedLinesNameTheLineAndTheFault) {
   };
   const Case cases[] = {
       {"at 0 press jump\nat 5 press jupm", "unknown action: jupm"},
+      {"at 0 press hop", "(the actions are jump "},
       {"press jump", "expected at MS"},
       {"at soon press jump", "time is not a number: soon"},
       {"at -5 press jump", "time is negative"},

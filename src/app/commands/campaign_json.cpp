@@ -5,6 +5,10 @@
 #include "world/campaign_data_name.hpp"
 #include "world/campaign_normalise.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -17,7 +21,8 @@ namespace {
 
 constexpr std::string_view builtinCampaignPath = "/assets/campaign.json";
 constexpr std::string_view usage =
-    "usage: varrowind campaign-json FILE|- [--normalise] | --data TEXT|- | --builtin [--normalise]";
+    "usage: varrowind campaign-json FILE|DIR|ROOM.room|- [--normalise] | --data TEXT|- | "
+    "--builtin [--normalise]";
 
 std::string readAll(std::istream& in) {
   std::ostringstream text;
@@ -77,6 +82,9 @@ int runCampaignJson(Args args) {
     // Decoding a data: name normalises it, as the game does before playing it.
     const std::string text = *source == "-" ? readAll(std::cin) : std::string(*source);
     campaign = world::decodeDataCampaignName(asDataCampaignName(text));
+  } else if (*source != "-" &&
+             (std::filesystem::is_directory(std::string(*source)) || source->ends_with(".room"))) {
+    campaign = readCampaign(std::string(*source));
   } else {
     const std::string text = readSource(*source);
     try {

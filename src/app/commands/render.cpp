@@ -131,6 +131,16 @@ int runRender(Args args) {
   if (!campaign.rooms.contains(*o.room)) {
     throw core::Error("no room " + *o.room + " in the campaign");
   }
+  const bool anyStart =
+      std::any_of(campaign.rooms.begin(), campaign.rooms.end(), [](const auto& r) {
+        return std::any_of(r.second.items.begin(), r.second.items.end(),
+                           [](const auto& item) { return item.second.type == "player"; });
+      });
+  if (!anyStart) {
+    // A room is seen as a character entering it sees it, and nobody starts here.
+    throw core::Error("nobody starts anywhere in this campaign, so no room can be entered: give "
+                      "the folder the room belongs to, with the rooms where Quib and Dorl start");
+  }
   std::optional<std::vector<sim::ScriptEvent>> script;
   if (o.input) {
     try {

@@ -1,11 +1,13 @@
 #include "app/commands.hpp"
 #include "app/output_file.hpp"
+#include "campaign/campaign_checks.hpp"
 #include "campaign/campaign_sources.hpp"
+#include "campaign/load_checks.hpp"
 #include "core/error.hpp"
-#include "host/resource_table.hpp"
 #include "sim/run.hpp"
 #include "sim/state_hash.hpp"
 #include "world/campaign_codec.hpp"
+#include "world/item.hpp"
 #include "world/room_structure.hpp"
 
 #include <cerrno>
@@ -44,27 +46,29 @@ struct LoadedCampaign {
   std::vector<std::string> files; // what was read, so no output writes over it
 };
 
+// The world is checked before anything plays in it: a broken door or an overlap would
+// otherwise show only as a strange failure somewhere in the run.
+void checkWorld(const world::Campaign& campaign, const campaign::SourceMap& origins) {
+  const auto plain = nlohmann::json::parse(world::campaignToJson(campaign).dump());
+  auto problems = campaign::checkCampaign(plain);
+  const auto loaded = campaign::checkLoadedRooms(campaign);
+  problems.insert(problems.end(), loaded.begin(), loaded.end());
+  if (problems.empty()) {
+    return;
+  }
+  std::string text;
+  for (const auto& p : problems) {
+    text += "\n  " + campaign::formatProblem(p, &origins);
+  }
+  throw core::Error("the campaign does not hang together (" + std::to_string(problems.size()) +
+                    " errors), so nothing was played:" + text);
+}
+
 // A campaign file, a folder of room sources or one room source; absent, the built-in one.
 LoadedCampaign loadCampaign(const std::optional<std::string>& path) {
+  campaign::SourceMap origins;
   LoadedCampaign loaded;
-  if (!path) {
-    loaded.campaign =
-        world::decodeCampaignText(host::ResourceTable::embedded().readText(builtinCampaignPath));
-  } else if (std::filesystem::is_directory(*path) || path->ends_with(".room")) {
-    std::vector<campaign::SourceFile> sources;
-    if (std::filesystem::is_directory(*path)) {
-      sources = campaign::readRoomSources(*path);
-    } else {
-      sources.push_back({*path, readTextFile(*path)});
-    }
-    for (const auto& source : sources) {
-      loaded.files.push_back(source.name);
-    }
-    try {
-      loaded.campaign = world::campaignFromJson(campaign::compileCampaign(sources));
-    } catch (...) {
-      core::rethrowWithContext("could not compile the rooms of " + *path);
-    }
+  if (path) {
     const std::string name = std::filesystem::path(*path).stem().string();
     try {
       (void)nlohmann::json(name).dump();
@@ -72,15 +76,59 @@ LoadedCampaign loadCampaign(const std::optional<std::string>& path) {
       // The campaign is named after it in saves and replays, which are UTF-8 JSON.
       throw core::Error(*path + ": the name is not valid UTF-8");
     }
-    loaded.campaign.locator = world::CampaignLocator{std::string(localUserId), name, -1};
-  } else {
-    loaded.campaign = world::decodeCampaignText(readTextFile(*path));
+  }
+  loaded.campaign = readCampaign(path, &origins);
+  if (path && std::filesystem::is_directory(*path)) {
+    for (const auto& source : campaign::readRoomSources(*path)) {
+      loaded.files.push_back(source.name);
+    }
+  } else if (path) {
     loaded.files.push_back(*path);
   }
+  checkWorld(loaded.campaign, origins);
   loaded.locator = loaded.campaign.locator.value_or(world::CampaignLocator{
       std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
   return loaded;
 }
+
+// What a run did, for the last lines of its output.
+class RunSummary {
+public:
+  void afterFrame(const sim::Simulation& simulation) {
+    const world::GameState& g = simulation.gameState();
+    for (const auto c : {world::ItemType::quib, world::ItemType::dorl, world::ItemType::quibdorl}) {
+      const world::Item* item = world::playableItemOf(g, c);
+      const world::PlayableState* p = item ? world::playableState(*item) : nullptr;
+      const bool dying = p && p->action == world::PlayableAction::death;
+      bool& was = dying_[c];
+      livesLost_ += dying && !was ? 1 : 0;
+      was = dying;
+    }
+    if (const world::Room* room = world::currentRoom(g)) {
+      if (rooms_.empty() || rooms_.back() != room->id) {
+        rooms_.push_back(room->id);
+      }
+    }
+  }
+
+  void print(const sim::Simulation& simulation) const {
+    std::cout << "rooms entered: " << (rooms_.size() > 1 ? rooms_.size() - 1 : 0);
+    for (std::size_t i = 1; i < rooms_.size(); ++i) {
+      std::cout << (i == 1 ? " (" : ", ") << rooms_[i] << (i + 1 == rooms_.size() ? ")" : "");
+    }
+    std::string freed;
+    for (const auto& [name, free] : simulation.progress().freeCharacters) {
+      freed += free ? (freed.empty() ? "" : ", ") + name : "";
+    }
+    std::cout << "\ncharacters freed: " << (freed.empty() ? "none" : freed)
+              << "\nlives lost: " << livesLost_ << "\n";
+  }
+
+private:
+  std::vector<std::string> rooms_;
+  std::map<world::ItemType, bool> dying_;
+  int livesLost_ = 0;
+};
 
 struct Options {
   std::optional<std::string> campaign, room, save, as, input, replay, dump, trace, record,
@@ -247,14 +295,17 @@ int runSimulate(Args args) {
     recorder.emplace(record->stream(), sim::replayHeaderFor(simulation));
   }
   const sim::RunSinks sinks{trace ? &trace->stream() : nullptr, recorder ? &*recorder : nullptr};
+  RunSummary summary;
+  summary.afterFrame(simulation);
   try {
     if (replay) {
-      sim::runReplay(simulation, *replay, o.frames, sinks);
+      sim::runReplay(simulation, *replay, o.frames, sinks,
+                     [&](const sim::Simulation& s) { summary.afterFrame(s); });
     } else {
       sim::ScriptInput script(std::move(events));
       try {
         sim::runScript(simulation, script, *o.frames, o.frameMs.value_or(sim::defaultFrameMs),
-                       sinks);
+                       sinks, [&](const sim::Simulation& s) { summary.afterFrame(s); });
       } catch (...) {
         core::rethrowWithContext("the simulation of room " + simulation.setup().roomId + " failed");
       }
@@ -277,6 +328,7 @@ int runSimulate(Args args) {
   std::cout << "ran " << simulation.framesRun() << " frames, "
             << world::formatNumber(simulation.gameState().gameTime) << " ms of game time\n"
             << "state hash " << sim::hashToHex(simulation.stateHash()) << "\n";
+  summary.print(simulation);
   return 0;
 }
 
