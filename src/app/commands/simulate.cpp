@@ -27,7 +27,6 @@ namespace vrw::app {
 
 namespace {
 
-constexpr std::string_view builtinCampaignPath = "/assets/campaign.json";
 constexpr std::string_view usage =
     "usage: varrowind simulate [--campaign FILE|DIR] --room ID|--save FILE|--new-game\n"
     "                          [--level-select ROOM] [--as quib|dorl]\n"
@@ -36,9 +35,6 @@ constexpr std::string_view usage =
     "       varrowind simulate [--campaign FILE|DIR] --replay FILE [--frames N]\n"
     "                          [--dump FILE] [--trace FILE] [--record FILE]";
 
-// Rooms compiled from our own sources carry no locator of their own: they are named after the
-// file or folder they come from.
-constexpr std::string_view localUserId = "@@local";
 
 struct LoadedCampaign {
   world::Campaign campaign;
