@@ -35,7 +35,6 @@ constexpr std::string_view usage =
     "       varrowind simulate [--campaign FILE|DIR] --replay FILE [--frames N]\n"
     "                          [--dump FILE] [--trace FILE] [--record FILE]";
 
-
 struct LoadedCampaign {
   world::Campaign campaign;
   world::CampaignLocator locator;
