@@ -31,6 +31,9 @@ std::vector<SourceFile> readRoomSources(const std::filesystem::path& dir) {
       paths.push_back(entry.path());
     }
   }
+  if (paths.empty()) {
+    throw core::Error(dir.string() + " holds no room sources (.room files)");
+  }
   std::sort(paths.begin(), paths.end());
   std::vector<SourceFile> out;
   for (const auto& p : paths) {

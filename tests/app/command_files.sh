@@ -75,10 +75,10 @@ check "no temporary files left" "" "$(ls -A "$work" | grep '^\.')"
 mkdir "$work/folder"
 check "script is a folder" "$work/folder is a directory / exit 2" \
   "$(run "${jump[@]}" --input "$work/folder")"
-check "campaign file is a folder" "$work/folder is a directory / exit 2" \
+check "campaign folder without rooms" "$work/folder holds no room sources (.room files) / exit 2" \
   "$(run check-campaign "$work/folder")"
-check "campaign-json of a folder" "$work/folder is a directory / exit 2" \
-  "$(run campaign-json "$work/folder")"
+check "campaign-json of a folder without rooms" \
+  "$work/folder holds no room sources (.room files) / exit 2" "$(run campaign-json "$work/folder")"
 check "output is a folder" "could not write $work/folder: it is a directory / exit 2" \
   "$(run sound --export softBump --out "$work/folder")"
 

@@ -45,7 +45,10 @@ struct LoadedCampaign {
 // otherwise show only as a strange failure somewhere in the run.
 void checkWorld(const world::Campaign& campaign, const campaign::SourceMap& origins) {
   const auto plain = nlohmann::json::parse(world::campaignToJson(campaign).dump());
+  // Only what is wrong in a room stops a run: a folder of test rooms is no whole adventure, so
+  // the campaign-wide counts (one start each, one way out) are check-campaign's business.
   auto problems = campaign::checkCampaign(plain);
+  std::erase_if(problems, [](const campaign::Problem& p) { return p.room.empty(); });
   const auto loaded = campaign::checkLoadedRooms(campaign);
   problems.insert(problems.end(), loaded.begin(), loaded.end());
   if (problems.empty()) {
