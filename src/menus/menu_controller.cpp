@@ -48,7 +48,22 @@ std::optional<std::size_t> indexOf(const std::vector<PageItemRef>& items,
   return std::nullopt;
 }
 
-// The item a navigation tap moves the focus to; none when the tap has nowhere to go.
+bool isSelectAction(InputAction a) {
+  return a == InputAction::menuSelect || a == InputAction::swop || a == InputAction::jump;
+}
+
+std::optional<int> switchIndex(const ui::ItemValue& value) {
+  if (const auto* s = std::get_if<ui::OnOffSwitch>(&value)) {
+    return s->on ? 1 : 0;
+  }
+  if (const auto* s = std::get_if<ui::MultiSwitch>(&value)) {
+    return s->index < 0 ? 0 : s->index % 4;
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::size_t> navigationTarget(const std::vector<PageItemRef>& items, std::size_t from,
                                             InputAction action, const PageLayout& layout) {
   const std::size_t n = items.size();
@@ -101,22 +116,6 @@ std::optional<std::size_t> navigationTarget(const std::vector<PageItemRef>& item
   default: return std::nullopt;
   }
 }
-
-bool isSelectAction(InputAction a) {
-  return a == InputAction::menuSelect || a == InputAction::swop || a == InputAction::jump;
-}
-
-std::optional<int> switchIndex(const ui::ItemValue& value) {
-  if (const auto* s = std::get_if<ui::OnOffSwitch>(&value)) {
-    return s->on ? 1 : 0;
-  }
-  if (const auto* s = std::get_if<ui::MultiSwitch>(&value)) {
-    return s->index < 0 ? 0 : s->index % 4;
-  }
-  return std::nullopt;
-}
-
-} // namespace
 
 MenuController::MenuController(state::Store& store, MenuCallbacks callbacks,
                                MenuControllerOptions options)

@@ -38,6 +38,11 @@ struct PageLayout {
   double windowHeight = 0;     // used when the list does not scroll
 };
 
+// Where a navigation tap moves the focus from items[from] (an index into items); none when the
+// focus would not change, so the tap is declined.
+std::optional<std::size_t> navigationTarget(const std::vector<PageItemRef>& items, std::size_t from,
+                                            state::InputAction action, const PageLayout& layout);
+
 // What the menus ask of the window. Unset callbacks do nothing.
 struct MenuCallbacks {
   std::function<void(const std::string& address)> openLink;
