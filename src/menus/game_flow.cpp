@@ -1,6 +1,7 @@
 #include "menus/game_flow.hpp"
 
 #include "core/error.hpp"
+#include "core/log.hpp"
 #include "mechanics/play_host.hpp"
 #include "state/store.hpp"
 #include "world/item_types.hpp"
@@ -206,6 +207,24 @@ std::string errorReport(const std::vector<state::CaughtError>& chain,
     out += (i ? "\n" : "") + lines[i];
   }
   return out;
+}
+
+void reportFailure(state::Store& store, const std::exception_ptr& failure,
+                   const std::optional<std::string>& context) {
+  const std::exception_ptr reported =
+      context ? std::make_exception_ptr(core::Error(*context, failure)) : failure;
+  core::logError("Error caught: " + core::formatErrorChain(reported));
+  store.dispatch(state::errorCaught(caughtErrorChain(reported)));
+}
+
+std::optional<std::string> dialogMusic(const state::AppState& state) {
+  const state::MenuEntry* top = state::topMenu(*state.gameMenus);
+  const bool muted = state.userSettings->userSettings.soundSettings.mute.value_or(false);
+  if (top && top->menuId == "crowns" && !muted && top->menuParam.is_object() &&
+      top->menuParam.value("playMusic", false)) {
+    return "intro";
+  }
+  return std::nullopt;
 }
 
 void registerGameFlowListeners(state::Store& store) {

@@ -2,6 +2,7 @@
 
 // The rules that tie events of play to the menu stack, and the sums the flow dialogs show:
 // what a death means for the two characters, the score and rank, the error report.
+#include "state/app_state.hpp"
 #include "state/game_slices.hpp"
 #include "state/menu_slice.hpp"
 
@@ -65,6 +66,15 @@ struct ErrorReportContext {
 // The text for nerds: the platform, the campaign, the errors innermost first.
 std::string errorReport(const std::vector<state::CaughtError>& chainOutermostFirst,
                         const ErrorReportContext& context);
+
+// Opens the error dialog for a failure of the interface or of loading the game, its chain as
+// the parameters; with `context`, the failure is first wrapped in an error of that message
+// ("error in loading game assets or state").
+void reportFailure(state::Store& store, const std::exception_ptr& failure,
+                   const std::optional<std::string>& context = std::nullopt);
+
+// The tune the shown dialog loops ("intro" for the crowns when asked for and not muted).
+std::optional<std::string> dialogMusic(const state::AppState& state);
 
 // ---- listeners and reincarnation
 

@@ -4,6 +4,7 @@
 #include "mechanics/play_host.hpp"
 #include "state/app_store.hpp"
 #include "state/menu_slice.hpp"
+#include "state/user_settings.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -236,6 +237,31 @@ TEST_F(Listeners, ReincarnatingRebuildsRestoresTheEarlierPointAndAnnounces) {
   EXPECT_EQ(progress.reincarnationPoint, nullptr);
   EXPECT_EQ(stack(), std::vector<std::string>{"reincarnatedRestart"});
   EXPECT_THROW(reincarnate(*store, game), core::Error);
+}
+
+TEST_F(Listeners, AFailureOpensTheErrorDialogWithItsChain) {
+  start();
+  store->dispatch(state::goToSubmenu("hold"));
+  try {
+    throw core::Error("sheet unreadable");
+  } catch (...) {
+    reportFailure(*store, std::current_exception(), "error in loading game assets or state");
+  }
+  ASSERT_EQ(stack(), std::vector<std::string>{"errorCaught"});
+  const auto chain = state::caughtErrorsFromJson(store->state().gameMenus->openMenus[0].menuParam);
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_EQ(chain[0].message, "error in loading game assets or state");
+  EXPECT_EQ(chain[1].message, "sheet unreadable");
+}
+
+TEST_F(Listeners, TheCrownsPlayTheirTuneUnlessMuted) {
+  start();
+  EXPECT_EQ(dialogMusic(store->state()), "intro");
+  store->dispatch(state::toggleUserSetting("soundSettings.mute"));
+  EXPECT_EQ(dialogMusic(store->state()), std::nullopt);
+  store->dispatch(state::toggleUserSetting("soundSettings.mute"));
+  store->dispatch(state::goToSubmenu("score"));
+  EXPECT_EQ(dialogMusic(store->state()), std::nullopt);
 }
 
 } // namespace
