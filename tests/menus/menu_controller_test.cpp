@@ -244,6 +244,18 @@ TEST_F(Controller, RebindingCollectsInputsAndShowsWhatElseUsesThem) {
   EXPECT_EQ(assignment[InputAction::lookLeft].keys, Ids{"J"});
   EXPECT_EQ(std::get<ui::ValueText>(item("preset").value).text.markdown, "custom");
 
+  // Nothing collected changes nothing; the key that finishes is not collected.
+  controller->clickItem("fire");
+  state::InputStateTracker escapeHeld;
+  escapeHeld.keyDown("Escape", false);
+  escapeHeld.update(0);
+  controller->assignmentInput({state::InputTap::Type::key, "Escape", 0}, escapeHeld);
+  controller->assignmentTap(InputAction::menuOpenOrExit);
+  EXPECT_EQ((*settings().inputAssignment)[InputAction::fire].keys, Ids{"D"});
+
+  openPage("inputPreset");
+  controller->clickItem("Default");
+  EXPECT_EQ(std::get<ui::ValueText>(item("preset").value).text.markdown, "Default");
   openPage("inputPreset");
   controller->clickItem("Retro");
   EXPECT_EQ(stack().front(), "controlOptions");
@@ -334,6 +346,30 @@ TEST_F(Controller, LinksOpenOnlyWhenSet) {
   EXPECT_EQ(links, Ids{"https://example.org/releases"});
   controller->clickItem(ui::titleBarBackItemId);
   EXPECT_EQ(stack(), Ids{"mainMenu"});
+}
+
+TEST_F(Controller, TapsArriveThroughTheTrackersSubscriptions) {
+  state::InputStateTracker tracker;
+  tracker.startTicking();
+  controller->subscribe(tracker);
+  double t = 0;
+  const auto press = [&](const char* key) {
+    tracker.keyDown(key, false);
+    tracker.tick(t += 16);
+    tracker.keyUp(key);
+    tracker.tick(t += 16);
+  };
+  press("ArrowDown");
+  EXPECT_EQ(top().focussedItemId, "options"); // past the hidden map and progress items
+  press("Enter");
+  EXPECT_EQ(stack().front(), "modernisationOptions");
+  press("Escape");
+  EXPECT_EQ(stack(), Ids{"mainMenu"});
+  press("Escape"); // the closed-off main menu stays
+  EXPECT_EQ(stack(), Ids{"mainMenu"});
+  controller->unsubscribe(tracker);
+  press("ArrowDown");
+  EXPECT_EQ(top().focussedItemId, "options");
 }
 
 TEST(ControllerInline, MenuKeyClosesTheWindowForAnInlineCampaign) {
