@@ -4,11 +4,13 @@
 // shell's shortcuts, assigning inputs, and the menu sounds. The window feeds it taps and pointer
 // events, draws controller.page(), and tells it where the drawn items are.
 //
-//   menus::MenuController menus(session.store(), callbacks, {.inlineCampaign =
-//   start.inlineCampaign()}); menus.subscribe(tracker);              // shortcuts, assignment,
-//   navigation, in that order each frame:  menus.frame(nowMs);  ui::Page page = menus.page(); draw;
-//   menus.setLayout(boxes); mouse:       menus.pointerOver(id);  menus.clickItem(id);
-//   menus.clickDialog();  menus.clickBackdrop();
+//   menus::registerGameFlowListeners(session.store()); // once, before play dispatches anything
+//   menus::MenuController menus(session.store(), callbacks, {.inlineCampaign = inline});
+//   menus.setRunningGame(&sessionGame); // a menus::SessionGame, for reincarnating
+//   menus.subscribe(tracker);           // assignment, shortcuts, navigation, in that order
+//   every frame: menus.frame(nowMs); draw(menus.page()); menus.setLayout(boxes);
+//   the mouse:   menus.pointerOver(id); menus.clickItem(id); menus.clickDialog();
+//                menus.clickBackdrop();
 #include "menus/game_flow.hpp"
 #include "menus/pages.hpp"
 #include "state/input_state.hpp"
