@@ -167,5 +167,26 @@ TEST(GameSession, WithTheWindowsMenusPlayStopsUnderDialogsAndFreezesForErrors) {
   EXPECT_FALSE(session.frozen());
 }
 
+TEST(GameSession, UnderTheDeathDialogADeathPlaysInSlowMotionAndEndsWhenItCloses) {
+  SessionSetup setup;
+  setup.options.menusFromStore = true;
+  GameSession session(campaign(), std::move(setup));
+  session.startOrContinue();
+  world::Item& quib = *world::currentPlayableItem(session.gameState());
+  const double roomTime = session.currentRoom()->roomTime;
+  world::playableState(quib)->action = world::PlayableAction::death;
+  quib.state.expires = roomTime + mechanics::deathDurationMs;
+  session.store().dispatch(state::closeAllMenus());
+  session.store().dispatch(state::deathDialogShown({"quib", 3, 3}));
+  session.frame(walkingRight(10), 10);
+  EXPECT_NEAR(session.lastFrame().speedCoefficient, 1.2 * 0.2, 1e-9);
+  EXPECT_FALSE(session.lastFrame().paused);
+
+  session.store().dispatch(state::backToParentMenu());
+  session.frame(walkingRight(20), 0);
+  EXPECT_DOUBLE_EQ(session.lastFrame().speedCoefficient, 1.2);
+  EXPECT_EQ(quib.state.expires, session.currentRoom()->roomTime);
+}
+
 } // namespace
 } // namespace vrw::game
