@@ -102,6 +102,8 @@ public:
   // The input snapshot the last frame was played with (what a replay records), if any.
   const state::InputSnapshot* lastSnapshot() const { return tracker_.newestSnapshot(); }
   const state::InputStateTracker& input() const { return tracker_; }
+  // For the menus' subscriptions, which run inside frame() before play.
+  state::InputStateTracker& inputTracker() { return tracker_; }
   // The camera turn's parts of a frame (the game's own camera unless changed).
   void setFrameHooks(const mechanics::FrameHooks& hooks) { hooks_ = hooks; }
 

@@ -223,10 +223,14 @@ void MenuController::onStoreChanged() {
 
 void MenuController::ensureFocus() {
   const state::MenuEntry* top = state::topMenu(*store_.state().gameMenus);
-  if (!top || top->focussedItemId) {
+  if (!top) {
     return;
   }
   const auto items = pageItems(page());
+  // An item that left the page (a notice tapped away, a game that ended) loses the focus too.
+  if (const auto at = indexOf(items, top->focussedItemId); at && !items[*at].hidden) {
+    return;
+  }
   std::vector<std::size_t> candidates;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (navigable(items[i])) {

@@ -7,8 +7,9 @@
 //   menus::registerGameFlowListeners(session.store()); // once, before play dispatches anything
 //   menus::MenuController menus(session.store(), callbacks, {.inlineCampaign = inline});
 //   menus.setRunningGame(&sessionGame); // a menus::SessionGame, for reincarnating
-//   menus.subscribe(tracker);           // assignment, shortcuts, navigation, in that order
-//   every frame: menus.frame(nowMs); draw(menus.page()); menus.setLayout(boxes);
+//   menus.subscribe(session.inputTracker()); // assignment, shortcuts, navigation, in that order
+//   every frame: menus.frame(nowMs); session.frame(nowMs, elapsed); draw(menus.page());
+//                menus.setLayout(boxes);
 //   the mouse:   menus.pointerOver(id); menus.clickItem(id); menus.clickDialog();
 //                menus.clickBackdrop();
 #include "menus/game_flow.hpp"

@@ -129,6 +129,14 @@ TEST_F(Controller, FirstFocusSkipsALeadingBackItem) {
   EXPECT_TRUE(top().scrollableSelection);
   openPage("modernisationOptions");
   EXPECT_EQ(top().focussedItemId, "controlOptions");
+  // An item that leaves the page gives the focus back to the first.
+  controller->context().deviceType = "mobile";
+  openPage("controlOptions");
+  controller->clickItem("showAllSettings");
+  store->dispatch(state::setFocussedMenuItemId("showAllSettings", false));
+  controller->frame(now);
+  EXPECT_EQ(top().focussedItemId, "analogueControl");
+  EXPECT_NO_THROW(item("jump"));
 }
 
 TEST_F(Controller, ExitNeedsTwoSelectionsAndResetsOnAnyFocus) {
