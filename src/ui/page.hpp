@@ -65,9 +65,18 @@ struct MultiSwitch {
   std::string unknownValue;
 };
 
+// Plain text in a style of its own, for values made of differently coloured parts.
+struct StyledRun {
+  std::string text;
+  TextStyle style;
+};
+
 // Free text on the right: the keys assigned to an action, a preset's name.
 struct ValueText {
   RichText text;
+  // When not empty, drawn instead of `text`: one entry per input, separated by a space.
+  std::vector<std::vector<StyledRun>> inputs;
+  bool cursor = false; // a flashing block cursor after the value (an input being assigned)
 };
 
 using ItemValue = std::variant<std::monostate, OnOffSwitch, MultiSwitch, ValueText>;
@@ -86,6 +95,10 @@ struct MenuItem {
   bool hidden = false;
   bool disabled = false;
   bool gapBefore = false; // half a row of space above
+  // What selecting does when it is not the menus' own business: push a dialog, open an address
+  // outside the game (an empty address does nothing).
+  std::optional<std::string> subMenuId;
+  std::optional<std::string> link;
 };
 
 // A block of text between items: headings, notes, paragraphs of Markdown.
@@ -101,6 +114,18 @@ struct SpriteBlock {
 };
 
 using PageElement = std::variant<MenuItem, TextBlock, SpriteBlock>;
+
+// The game's title in double height with Quib and Dorl standing in it, facing the pointer; each
+// walks (and plays its walking sound) while the mouse is over it.
+struct TitleHeading {
+  std::string title;
+  std::string quibSprite, quibWalkingSprite; // sprite references as in the Markdown directive
+  std::string dorlSprite, dorlWalkingSprite;
+  std::optional<RichText> subtitle;
+};
+
+// The item the title bar's back entry has in focus and layout facts.
+inline constexpr const char* titleBarBackItemId = "back";
 
 enum class FrameSize : std::uint8_t {
   standard, // 256 x 192 game pixels, centred
@@ -124,9 +149,10 @@ struct Page {
   std::vector<std::string> path;
   FrameSize frame = FrameSize::standard;
   Backdrop backdrop = Backdrop::none;
-  bool black = false;       // a black dialog (the crowns)
-  bool errorBorder = false; // the loading border round the frame (the error dialog)
-  int columns = 1;          // items alternate between this many columns
+  bool black = false;                  // a black dialog (the crowns)
+  bool errorBorder = false;            // the loading border round the frame (the error dialog)
+  int columns = 1;                     // items alternate between this many columns
+  std::optional<TitleHeading> heading; // above everything else
   std::vector<PageElement> elements;
   // A bar over the bottom of the frame while inputs are being assigned.
   std::optional<RichText> bottomBar;
