@@ -93,6 +93,8 @@ public:
   // The input snapshot the last frame was played with (what a replay records), if any.
   const state::InputSnapshot* lastSnapshot() const { return tracker_.newestSnapshot(); }
   const state::InputStateTracker& input() const { return tracker_; }
+  // Where the HUD's on-screen controls write.
+  state::HudInputState& hudInputState() { return tracker_.hudInputState(); }
   // The camera turn's parts of a frame (the game's own camera unless changed).
   void setFrameHooks(const mechanics::FrameHooks& hooks) { hooks_ = hooks; }
 

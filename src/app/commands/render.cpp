@@ -27,7 +27,9 @@ namespace {
 constexpr std::string_view usage =
     "usage: varrowind render [--campaign FILE] --room ID [--as quib|dorl] [--quarter 0-3]\n"
     "                        [--crt] [--sprites Tessarel|Pellish|Debug] [--uncolourised]\n"
-    "                        [--input SCRIPT --frames N] [--bounds] --out FILE.png";
+    "                        [--input SCRIPT --frames N] [--bounds] [--hud "
+    "[--on-screen-controls]]\n"
+    "                        [--resolution NAME] --out FILE.png";
 constexpr int pictureWidth = 800;
 constexpr int pictureHeight = 600;
 
@@ -38,6 +40,9 @@ struct Options {
   bool crt = false;
   bool uncolourised = false;
   bool bounds = false;
+  bool hud = false;
+  bool onScreenControls = false;
+  std::optional<std::string> resolution;
   std::string sprites = "Tessarel";
 };
 
@@ -62,6 +67,14 @@ Options parseOptions(Args args) {
       o.bounds = true;
       continue;
     }
+    if (arg == "--hud") {
+      o.hud = true;
+      continue;
+    }
+    if (arg == "--on-screen-controls") {
+      o.onScreenControls = true;
+      continue;
+    }
     if (arg == "--uncolourised") {
       o.uncolourised = true;
       continue;
@@ -80,6 +93,8 @@ Options parseOptions(Args args) {
       o.input = value;
     } else if (arg == "--out") {
       o.out = value;
+    } else if (arg == "--resolution") {
+      o.resolution = value;
     } else if (arg == "--sprites") {
       o.sprites = value;
     } else if (arg == "--frames") {
@@ -165,6 +180,15 @@ int runRender(Args args) {
   state::UpscaleRequest request;
   request.renderAreaSize = {pictureWidth, pictureHeight};
   request.maximumCanvasUpscale = state::maximumEngineUpscale(o.crt);
+  if (o.resolution) {
+    const auto& table = state::emulatedResolutions();
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const auto& r) { return r.name == *o.resolution; });
+    if (found == table.end()) {
+      throw core::Error("unknown resolution " + *o.resolution);
+    }
+    request.emulatedResolutionName = found->id;
+  }
   const state::Upscale upscale = state::computeUpscale(request);
 
   gfx::HeadlessContext context(pictureWidth, pictureHeight);
@@ -182,6 +206,9 @@ int runRender(Args args) {
   frame.spriteOption = {o.sprites, o.uncolourised};
   frame.displaySettings.crtFilter = o.crt;
   frame.displaySettings.showRoomScrollBounds = o.bounds;
+  frame.showHud = o.hud;
+  frame.onScreenControls = o.onScreenControls;
+  frame.freeCharacters = &simulation->progress().freeCharacters;
   view.tick(simulation->gameState(), frame);
   if (!view.showingRoom()) {
     throw core::Error("the current character is in no room after the script");
