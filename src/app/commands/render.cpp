@@ -9,6 +9,7 @@
 #include "sim/input_script.hpp"
 #include "sim/simulation.hpp"
 #include "state/upscale.hpp"
+#include "state/user_settings.hpp"
 #include "world/campaign_codec.hpp"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ struct Options {
   bool bounds = false;
   bool hud = false;
   bool onScreenControls = false;
-  std::optional<std::string> resolution;
+  std::optional<state::EmulatedResolution> resolution;
   std::string sprites = "Tessarel";
 };
 
@@ -94,7 +95,15 @@ Options parseOptions(Args args) {
     } else if (arg == "--out") {
       o.out = value;
     } else if (arg == "--resolution") {
-      o.resolution = value;
+      const auto& table = state::emulatedResolutions();
+      const auto found =
+          std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.name == value; });
+      if (found == table.end()) {
+        throw core::Error("--resolution takes amigaHiResPal, classicMac, amigaLowResPal, "
+                          "zxSpectrum or handheld, not " +
+                          value);
+      }
+      o.resolution = found->id;
     } else if (arg == "--sprites") {
       o.sprites = value;
     } else if (arg == "--frames") {
@@ -181,13 +190,7 @@ int runRender(Args args) {
   request.renderAreaSize = {pictureWidth, pictureHeight};
   request.maximumCanvasUpscale = state::maximumEngineUpscale(o.crt);
   if (o.resolution) {
-    const auto& table = state::emulatedResolutions();
-    const auto found = std::find_if(table.begin(), table.end(),
-                                    [&](const auto& r) { return r.name == *o.resolution; });
-    if (found == table.end()) {
-      throw core::Error("unknown resolution " + *o.resolution);
-    }
-    request.emulatedResolutionName = found->id;
+    request.emulatedResolutionName = *o.resolution;
   }
   const state::Upscale upscale = state::computeUpscale(request);
 
