@@ -96,6 +96,7 @@ void GameView::tickHud(const std::shared_ptr<world::Room>& room, const ViewFrame
 
 void GameView::contextRestored() {
   contextRestored_ = true;
+  hud_.reset(); // its text pictures went with the context
   sheets_.invalidateBakedTextures();
 }
 
