@@ -456,3 +456,30 @@ TEST_F(HudFixture, TheHudIsRebuiltOnlyWhenItsOptionsChange) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HudFixture, DorlsCarriedItemIsDrawnWhileCarriedAndGoesWithIt) {
+  dorl().hasBag = true;
+  world::Item cube = makeItem("cube", world::ItemType::portableBlock, {0, 0, 0, 16, 16, 12});
+  cube.configAs<world::StyleConfig>().style = "cube";
+  dorl().carrying = world::ValuePtr<world::Item>(cube);
+  tick();
+  ASSERT_NE(hud().element(E::carried), nullptr);
+  EXPECT_EQ(hud().position(E::carried), (world::Xy{240, 168}));
+  EXPECT_FALSE(hud().element(E::carried)->children().empty());
+  dorl().carrying = nullptr;
+  tick();
+  EXPECT_EQ(hud().element(E::carried), nullptr);
+  // With on-screen controls it sits in the carry button instead of the bag.
+  t.gameState.currentCharacterName = world::ItemType::dorl;
+  frame.onScreenControls = true;
+  dorl().carrying = world::ValuePtr<world::Item>(cube);
+  tick();
+  EXPECT_EQ(hud().frameShown(E::carryButton), "button.action=carry");
+  dorl().carrying = nullptr;
+  tick();
+  EXPECT_EQ(hud().frameShown(E::carryButton), "button.action=carry bag.deactivated");
+}
+
+} // namespace
