@@ -4,6 +4,7 @@
 #include "render/game_view.hpp"
 #include "render/hud.hpp"
 
+#include <deque>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -480,6 +481,40 @@ TEST_F(HudFixture, DorlsCarriedItemIsDrawnWhileCarriedAndGoesWithIt) {
   dorl().carrying = nullptr;
   tick();
   EXPECT_EQ(hud().frameShown(E::carryButton), "button.action=carry bag.deactivated");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HudFixture, TheJumpButtonFlashesATeleporterWhileStandingOnAWorkingOne) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> activatedBy;
+    bool switchedOn;
+    bool flashes;
+  };
+  std::deque<TestRoom> rooms;
+  for (const Case& c : {Case{"a plain teleporter", std::nullopt, false, true},
+                        Case{"one that waits for the progress record", "lever", false, false},
+                        Case{"one the progress record switched on", "lever", true, true}}) {
+    TestRoom& room = rooms.emplace_back(); // the view keeps pointers into it
+    room.floor({0, 0, -12, 64, 64, 12});
+    world::Item tp = makeItem("tp", world::ItemType::teleporter, {16, 16, 0, 16, 16, 12});
+    tp.stateAs<world::TeleporterState>().activatedOnStoreValue = c.activatedBy;
+    room.add(std::move(tp));
+    room.quib({18, 18, 12}).state.standingOnItemId = "tp";
+    frame.onScreenControls = true;
+    frame.progressFlag = [&](std::string_view) { return c.switchedOn; };
+    view.tick(room.gameState, frame);
+    EXPECT_TRUE(hud().shown(E::jumpButton)) << c.what;
+    const HudText* label = hud().text(E::jumpButton);
+    EXPECT_EQ(label == nullptr, c.flashes) << c.what;
+    if (label) {
+      EXPECT_EQ(label->text(), "JUMP") << c.what;
+    }
+  }
+  tick(); // back to the fixture's room before these go
 }
 
 } // namespace
