@@ -54,8 +54,8 @@ void GameView::pointer(const HudPointerEvent& event) {
 }
 
 void GameView::setHudTextFactory(std::shared_ptr<HudTextFactory> factory) {
+  hud_.reset(); // before the factory its texts came from
   hudText_ = std::move(factory);
-  hud_.reset();
 }
 
 void GameView::tickHud(const std::shared_ptr<world::Room>& room, const ViewFrame& frame) {

@@ -212,6 +212,7 @@ struct Hud::Impl {
   std::shared_ptr<gfx::Container> carriedNode = std::make_shared<gfx::Container>();
   std::unique_ptr<ItemRenderer> carried;
   const world::Item* carriedItem = nullptr;
+  std::string carriedId;
   const world::Room* carriedRoom = nullptr;
   int carriedVersion = -1;
 
@@ -555,12 +556,15 @@ struct Hud::Impl {
 
   // The carried item's own picture, made again when the item or the room changes.
   void tickCarried(const world::Item* item, gfx::Container& into, const HudTick& t) {
-    if (item != carriedItem || t.room != carriedRoom || t.sheetVersion != carriedVersion) {
+    // A new item may take the old one's address: its id tells them apart.
+    if (item != carriedItem || (item && item->id != carriedId) || t.room != carriedRoom ||
+        t.sheetVersion != carriedVersion) {
       if (carried && carried->output()) {
         carried->output()->removeFromParent();
       }
       carried.reset();
       carriedItem = item;
+      carriedId = item ? item->id : std::string();
       carriedRoom = t.room;
       carriedVersion = t.sheetVersion;
       if (item) {
