@@ -104,6 +104,8 @@ public:
   const state::InputStateTracker& input() const { return tracker_; }
   // For the menus' subscriptions, which run inside frame() before play.
   state::InputStateTracker& inputTracker() { return tracker_; }
+  // Where the HUD's on-screen controls write.
+  state::HudInputState& hudInputState() { return tracker_.hudInputState(); }
   // The camera turn's parts of a frame (the game's own camera unless changed).
   void setFrameHooks(const mechanics::FrameHooks& hooks) { hooks_ = hooks; }
 

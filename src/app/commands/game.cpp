@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vrw::app {
@@ -154,6 +155,25 @@ std::chrono::steady_clock::time_point processStart() {
   return start;
 }
 
+// The HUD takes presses of the main mouse button and of fingers.
+std::optional<render::HudPointerEvent> hudPointerEvent(const host::PointerEvent& p, double atMs) {
+  using host::PointerPhase;
+  const bool mouse = p.type == host::PointerType::mouse;
+  if ((p.phase == PointerPhase::down || p.phase == PointerPhase::up) && mouse && p.button != 0) {
+    return std::nullopt;
+  }
+  render::HudPointerEvent e;
+  e.phase = p.phase == PointerPhase::down   ? render::HudPointerPhase::press
+            : p.phase == PointerPhase::up   ? render::HudPointerPhase::release
+            : p.phase == PointerPhase::move ? render::HudPointerPhase::move
+                                            : render::HudPointerPhase::cancel;
+  e.pointerId = mouse ? -1 : p.pointerId;
+  e.mouse = mouse;
+  e.position = {p.x, p.y};
+  e.atMs = atMs;
+  return e;
+}
+
 render::SpriteOption spriteOptionOf(const state::SpriteOption& o) {
   return {std::string(state::toName(o.name)), o.uncolourised};
 }
@@ -203,6 +223,11 @@ public:
 
   void onInput(const host::InputEvent& event) override {
     forwardInput(event, session_.platformInput(), lastFrameMs_.value_or(0));
+    if (const auto* p = std::get_if<host::PointerEvent>(&event); p && view_) {
+      if (auto hud = hudPointerEvent(*p, lastFrameMs_.value_or(0))) {
+        view_->pointer(*hud);
+      }
+    }
     if (const auto* v = std::get_if<host::VisibilityEvent>(&event); v && !v->visible) {
       saveAndFlush(); // a hidden window may never come back
     }
@@ -236,7 +261,7 @@ public:
       return;
     }
     try {
-      const render::ViewFrame f = viewFrame(window);
+      const render::ViewFrame f = viewFrame(window, nowMs, elapsed);
       audio_->frame(f.soundSettings.mute);
       view_->tick(session_.gameState(), f);
     } catch (...) {
@@ -270,7 +295,7 @@ public:
 private:
   // The picture for this window: whole game pixels of the chosen resolution, stretched to fill
   // the window and centred; recomputed whenever the window's size changes.
-  render::ViewFrame viewFrame(const host::Window& window) {
+  render::ViewFrame viewFrame(const host::Window& window, double nowMs, double elapsedMs) {
     state::Store& store = session_.store();
     const std::string& device = session_.start().deviceType();
     const state::UserSettings& settings = store.state().userSettings->userSettings;
@@ -312,6 +337,21 @@ private:
     f.rotate90 = upscale.rotate90;
     f.onScreenControls = e.onScreenControls;
     f.keyboardLook = session_.input().lookVector();
+    // The touch drag is taken now, so what the HUD adds this frame waits for the next one.
+    f.touchLook = std::exchange(session_.hudInputState().lookVector, world::Xy{});
+    f.showHud = true;
+    f.showFps = e.showFps;
+    f.inputDirectionMode = e.inputDirectionMode;
+    f.hudInput = &session_.hudInputState();
+    f.actionPressed = [this](state::InputAction a) {
+      return session_.input().currentActionPress(a) != state::ActionPress::released;
+    };
+    f.directionVector = session_.input().directionVector();
+    f.freeCharacters = &session_.progress().freeCharacters;
+    f.nowMs = nowMs;
+    f.frameMs = elapsedMs;
+    f.pictureOrigin = {root_->position.x, root_->position.y};
+    f.totalUpscale = total;
     f.userSettingFlag = [this](std::string_view path) -> std::optional<bool> {
       try {
         const nlohmann::json v =
