@@ -35,6 +35,7 @@ enum class Tone : std::uint8_t {
 // the next colour of the cycle.
 struct Rainbow {
   std::vector<std::uint32_t> colours; // 0xRRGGBB
+  bool operator==(const Rainbow&) const = default;
 };
 
 struct TextStyle {
@@ -45,16 +46,19 @@ struct TextStyle {
   std::optional<std::uint32_t> colour; // 0xRRGGBB, overrides tone
   std::optional<Rainbow> rainbow;      // overrides both
   bool flashing = false;               // blinks on and off ("LOADING", the version warning)
+  bool operator==(const TextStyle&) const = default;
 };
 
 // A run of Markdown drawn with one base style.
 struct RichText {
   std::string markdown;
   TextStyle style;
+  bool operator==(const RichText&) const = default;
 };
 
 struct OnOffSwitch {
   bool on = false;
+  bool operator==(const OnOffSwitch&) const = default;
 };
 
 // Shows labels[index]; index < 0 means the value is not among the labels and `unknownValue`
@@ -63,11 +67,13 @@ struct MultiSwitch {
   std::vector<std::string> labels;
   int index = 0;
   std::string unknownValue;
+  bool operator==(const MultiSwitch&) const = default;
 };
 
 // Free text on the right: the keys assigned to an action, a preset's name.
 struct ValueText {
   RichText text;
+  bool operator==(const ValueText&) const = default;
 };
 
 using ItemValue = std::variant<std::monostate, OnOffSwitch, MultiSwitch, ValueText>;
@@ -86,18 +92,21 @@ struct MenuItem {
   bool hidden = false;
   bool disabled = false;
   bool gapBefore = false; // half a row of space above
+  bool operator==(const MenuItem&) const = default;
 };
 
 // A block of text between items: headings, notes, paragraphs of Markdown.
 struct TextBlock {
   RichText text;
   bool centred = false;
+  bool operator==(const TextBlock&) const = default;
 };
 
 // A sprite (or animation) of the game on its own line, centred; name as in the Markdown
 // directive ("texture-…" / "texture-animated-…").
 struct SpriteBlock {
   std::string source;
+  bool operator==(const SpriteBlock&) const = default;
 };
 
 using PageElement = std::variant<MenuItem, TextBlock, SpriteBlock>;
@@ -132,6 +141,7 @@ struct Page {
   std::optional<RichText> bottomBar;
   // Text shown under the items for the focused item (the end-the-game dialog's hints).
   std::optional<RichText> focusedHint;
+  bool operator==(const Page&) const = default;
 };
 
 } // namespace vrw::ui
