@@ -21,6 +21,8 @@ constexpr double halfRow = 5;
 constexpr double blinkPeriodMs = 800;
 constexpr double smoothScrollMs = 90;
 constexpr double borderWidth = 4;
+// Layouts unused for this many re-layouts are dropped; focus moving back and forth keeps its own.
+constexpr std::uint64_t keptLayouts = 30;
 
 const std::string pointer = "\uE020";
 const std::string pointerFocused = "\uE021";
@@ -525,7 +527,7 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
   }
 
   for (auto it = cache_.begin(); it != cache_.end();) {
-    it = it->second->generation + 1 < generation_ ? cache_.erase(it) : std::next(it);
+    it = it->second->generation + keptLayouts < generation_ ? cache_.erase(it) : std::next(it);
   }
 }
 

@@ -16,6 +16,8 @@ struct Themed {
   render::SpriteOption option;
 };
 
+void PrintTo(const Themed& t, std::ostream* os) { *os << t.name; }
+
 const Themed themes[] = {{"tessarel", {"Tessarel", false}},
                          {"twotone", {"Tessarel", true}},
                          {"pellish", {"Pellish", false}}};
@@ -52,6 +54,12 @@ TEST_P(PageGolden, DeathLikePage) {
   Page page = deathLikePage();
   render::testing::expectGolden(std::string("death_") + GetParam().name,
                                 picture(page, {288, 216}, "", false));
+}
+
+// The error dialog in its striped border, over a Classic Desktop window.
+TEST_P(PageGolden, ErrorLikePage) {
+  render::testing::expectGolden(std::string("error_") + GetParam().name,
+                                picture(errorLikePage(), {320, 200}, "tryContinue", true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, PageGolden, ::testing::ValuesIn(themes),

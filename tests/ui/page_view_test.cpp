@@ -182,3 +182,16 @@ TEST_F(ViewFixture, FocusedItemsGrowWhenAsked) {
   view.update(page, input);
   EXPECT_EQ(box("play")->height, 20);
 }
+
+TEST_F(ViewFixture, SmallDialogsTakeTheirContentsSize) {
+  Page page;
+  page.menuId = "small";
+  page.frame = FrameSize::content;
+  page.elements.push_back(item("yes", "Yes"));
+  page.elements.push_back(item("no", "No"));
+  view.update(page, input);
+  // Two rows of pointer + label, inside a block of padding all round.
+  EXPECT_EQ(view.frame().height, 2 * 10 + 16);
+  EXPECT_EQ(view.frame().width, 8 + 4 + 3 * 8 + 16);
+  EXPECT_EQ(view.frame().x, std::floor((320 - view.frame().width) / 2));
+}

@@ -70,4 +70,23 @@ inline Page deathLikePage() {
   return p;
 }
 
+// The error dialog: a wide, tall frame in the loading border with a report to read.
+inline Page errorLikePage() {
+  Page p;
+  p.menuId = "errorCaught";
+  p.frame = FrameSize::tallWide;
+  p.errorBorder = true;
+  TextStyle big;
+  big.doubleHeight = true;
+  p.elements.push_back(TextBlock{{"Oh no! The game crashed", big}, true});
+  p.elements.push_back(item("tryContinue", "Ignore, hope it goes away"));
+  p.elements.push_back(item("clearAllData", "Clear all data, reboot game"));
+  p.elements.push_back(
+      TextBlock{{"Error message for nerds:\n\n```\nrunning as: desktop\n____\n\nroom not found: "
+                 "\"nowhere\"\n```",
+                 {}},
+                false});
+  return p;
+}
+
 } // namespace vrw::ui::testing
