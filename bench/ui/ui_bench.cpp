@@ -32,7 +32,7 @@ public:
 // One frame of the options dialog as the game draws it: the menus build the page, the view
 // lays it out and the renderer draws it. With moveFocus the focus steps every frame (the
 // worst case: the page is laid out again); without, the page stands still.
-void optionsPageFrame(benchmark::State& state, bool moveFocus) {
+void optionsPageFrame(benchmark::State& state, bool moveFocus, bool draw) {
   gfx::HeadlessContext context;
   gfx::Renderer renderer;
   gfx::RenderTexture target(640, 512);
@@ -52,13 +52,19 @@ void optionsPageFrame(benchmark::State& state, bool moveFocus) {
     in.focusedItemId = focus[moveFocus ? frame % focus.size() : 0];
     in.timeMs = static_cast<double>(frame) * 16.7;
     view.update(page, in);
-    renderer.render(view.root(), target);
+    if (draw) {
+      renderer.render(view.root(), target);
+    }
     ++frame;
   }
   renderer.finish();
 }
-BENCHMARK_CAPTURE(optionsPageFrame, steady, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(optionsPageFrame, focusMoving, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(optionsPageFrame, steady, false, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(optionsPageFrame, focusMoving, true, true)->Unit(benchmark::kMicrosecond);
+// The same without drawing: what the page costs before the renderer sees it.
+BENCHMARK_CAPTURE(optionsPageFrame, steadyLayoutOnly, false, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(optionsPageFrame, focusMovingLayoutOnly, true, false)
+    ->Unit(benchmark::kMicrosecond);
 
 std::string twoThousandWords() {
   const std::string para =

@@ -3,6 +3,7 @@
 #include "ui/font.hpp"
 #include "ui/rich_text.hpp"
 #include "ui/sprite_provider.hpp"
+#include "ui/text_picture.hpp"
 #include "ui/theme.hpp"
 
 #include <algorithm>
@@ -43,13 +44,59 @@ void appendStyleKey(std::string& key, const TextStyle& s) {
 } // namespace
 
 struct PageView::Placed {
-  std::shared_ptr<gfx::Container> node;
+  std::shared_ptr<gfx::Container> node; // the sprites, and the text when it blinks
   double width = 0;
   double height = 0;
+  const image::Image* picture = nullptr;
+  bool merged = false; // the text goes into the layer's one picture
 };
+
+// All text of one layer (the frame's, or the scrolling content's) as one picture, so a page
+// draws its text with one texture whatever it holds.
+struct PageView::Layer {
+  struct Blit {
+    const image::Image* picture;
+    int x;
+    int y;
+  };
+  std::vector<Blit> blits;
+  int width = 0;
+  int height = 0;
+  bool empty() const { return blits.empty(); }
+  image::Image compose() const {
+    image::Image out(std::max(1, width), std::max(1, height), 0);
+    for (const auto& b : blits) {
+      const image::Image& im = *b.picture;
+      const int x0 = std::max(0, b.x), x1 = std::min(out.width, b.x + im.width);
+      for (int y = std::max(0, b.y); y < std::min(out.height, b.y + im.height); ++y) {
+        if (x1 > x0) {
+          std::copy_n(im.pixel(x0 - b.x, y - b.y), (x1 - x0) * 4, out.pixel(x0, y));
+        }
+      }
+    }
+    return out;
+  }
+};
+
+void PageView::put(Placed& p, gfx::Container& parent, gfx::Vec2 parentAt, gfx::Vec2 at,
+                   Layer& layer) {
+  p.node->position = at;
+  if (!p.node->children().empty()) {
+    parent.addChild(p.node);
+  }
+  if (!p.merged || p.picture == nullptr) {
+    return;
+  }
+  const int dx = static_cast<int>(std::round(parentAt.x + at.x));
+  const int dy = static_cast<int>(std::round(parentAt.y + at.y));
+  layer.blits.push_back({p.picture, dx, dy});
+  layer.width = std::max(layer.width, dx + p.picture->width);
+  layer.height = std::max(layer.height, dy + p.picture->height);
+}
 
 struct PageView::CacheEntry {
   std::shared_ptr<RichLayout> layout;
+  std::optional<image::Image> picture; // the layout's text, drawn once
   std::vector<std::shared_ptr<gfx::Container>> nodes;
   std::size_t used = 0;
   std::uint64_t generation = 0;
@@ -129,7 +176,7 @@ PageView::Placed PageView::text(const RichText& rich, double width, bool centred
     slot->used = 0;
   }
   if (slot->used == slot->nodes.size()) {
-    slot->nodes.push_back(makeRichNode(font_, &sprites_, *slot->layout));
+    slot->nodes.push_back(makeRichNode(font_, &sprites_, *slot->layout, rich.style.flashing));
   }
   auto node = slot->nodes[slot->used++];
   node->removeFromParent();
@@ -138,7 +185,12 @@ PageView::Placed PageView::text(const RichText& rich, double width, bool centred
   if (rich.style.flashing) {
     blinking_.push_back(node);
   }
-  return {node, slot->layout->width, slot->layout->height};
+  const auto& pic = slot->layout->picture;
+  if (!slot->picture && !rich.style.flashing && (!pic.glyphs.empty() || !pic.boxes.empty())) {
+    slot->picture = rasterise(font_, pic);
+  }
+  return {node, slot->layout->width, slot->layout->height,
+          slot->picture ? &*slot->picture : nullptr, !rich.style.flashing};
 }
 
 PageView::Placed PageView::plain(std::string_view s, const TextStyle& style, bool dimmed) {
@@ -165,7 +217,9 @@ PageView::Placed PageView::plain(std::string_view s, const TextStyle& style, boo
 void PageView::scrollBy(double dy) {
   scrollTarget_.reset();
   scroll_ = std::clamp(scroll_ + dy, 0.0, std::max(0.0, contentHeight_ - areaHeight_));
-  content_ ? (void)(content_->position.y = -std::round(scroll_)) : (void)0;
+  PageViewInput still = lastInput_.value_or(PageViewInput{});
+  still.timeMs = lastTimeMs_;
+  animate(still);
 }
 
 void PageView::update(const Page& page, const PageViewInput& input) {
@@ -200,8 +254,16 @@ void PageView::animate(const PageViewInput& input) {
       scrollTarget_.reset();
     }
   }
+  const double shown = std::round(scroll_);
   if (content_) {
-    content_->position.y = -std::round(scroll_);
+    content_->position.y = -shown;
+  }
+  if (contentText_) {
+    const double h = std::min(areaHeight_, contentTexture_.height() - shown);
+    contentText_->visible = h > 0;
+    if (h > 0) {
+      contentText_->texture = contentTexture_.region({0, shown, contentTexture_.width(), h});
+    }
   }
   const bool on = std::fmod(input.timeMs, blinkPeriodMs) < blinkPeriodMs / 2;
   for (auto& n : blinking_) {
@@ -244,6 +306,7 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
     }
   }
 
+  Layer frameLayer, contentLayer;
   auto frameNode = std::make_shared<gfx::Container>();
   auto background = std::make_shared<gfx::Graphics>();
   frameNode->addChild(background);
@@ -258,8 +321,7 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
     const bool tallTitle = !page.path.empty();
     const double rowH = tallTitle ? 2 * Font::lineHeight : Font::lineHeight;
     Placed back = plain(pointerBack + (titleBack ? titleBack->label.markdown : "Back"), backStyle);
-    back.node->position = {padding, padding + rowH - back.height};
-    frameNode->addChild(back.node);
+    put(back, *frameNode, {}, {padding, padding + rowH - back.height}, frameLayer);
     double x = padding + back.width + blockSize;
     for (std::size_t i = 0; i < page.path.size(); ++i) {
       const bool last = i + 1 == page.path.size();
@@ -267,8 +329,7 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
       s.tone = last ? Tone::highlight : Tone::dim;
       s.doubleHeight = last;
       Placed part = plain(last ? page.path[i] : page.path[i] + " ➡ ", s);
-      part.node->position = {x, padding + rowH - part.height};
-      frameNode->addChild(part.node);
+      put(part, *frameNode, {}, {x, padding + rowH - part.height}, frameLayer);
       x += part.width;
     }
     titleRight = x - padding;
@@ -322,14 +383,14 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
     if (const auto* block = std::get_if<TextBlock>(&e)) {
       endRow();
       Placed t = text(block->text, innerW, block->centred);
-      t.node->position = {0, y};
-      content_->addChild(t.node);
+      put(t, *content_, {}, {0, y}, contentLayer);
       y += t.height + halfRow;
       continue;
     }
     if (const auto* sb = std::get_if<SpriteBlock>(&e)) {
       endRow();
-      const SpriteDirective d = parseSpriteDirective(sb->source);
+      SpriteDirective d = parseSpriteDirective(sb->source);
+      d.twoTone = theme.twoTone;
       if (auto sz = sprites_.size(d)) {
         if (auto node = sprites_.make(d)) {
           node->position = {std::floor((innerW - sz->x) / 2), y};
@@ -361,20 +422,20 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
     Placed label = text({m.label.markdown, labelStyle}, labelW, false, m.disabled);
     const double firstLineH = labelStyle.doubleHeight ? 2 * Font::lineHeight : Font::lineHeight;
     const double midLine = std::floor((firstLineH - Font::lineHeight) / 2);
-    label.node->position = {leaderCol, 0};
-    item->addChild(label.node);
+    put(label, *item, item->position, {leaderCol, 0}, contentLayer);
 
     Placed leader;
+    gfx::Vec2 leaderAt;
     if (m.leader) {
       leader = text(*m.leader, innerW, false, m.disabled);
-      leader.node->position = {0, std::max(0.0, std::floor((firstLineH - leader.height) / 2))};
+      leaderAt = {0, std::max(0.0, std::floor((firstLineH - leader.height) / 2))};
     } else {
       TextStyle ps;
       ps.tone = focus ? Tone::highlight : Tone::normal;
       leader = plain(focus ? (m.isBack ? pointerBack : pointerFocused) : pointer, ps, m.disabled);
-      leader.node->position = {0, midLine};
+      leaderAt = {0, midLine};
     }
-    item->addChild(leader.node);
+    put(leader, *item, item->position, leaderAt, contentLayer);
 
     double valueH = 0;
     std::optional<Placed> value;
@@ -392,8 +453,7 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
       value = text(v->text, valueCol, false, m.disabled);
     }
     if (value) {
-      value->node->position = {groupW - valueCol, midLine};
-      item->addChild(value->node);
+      put(*value, *item, item->position, {groupW - valueCol, midLine}, contentLayer);
       valueH = value->height + midLine;
     }
 
@@ -404,8 +464,7 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
         styled.style.tone = Tone::dim;
       }
       Placed t = text(styled, hintW, false, m.disabled);
-      t.node->position = {leaderCol, h};
-      item->addChild(t.node);
+      put(t, *item, item->position, {leaderCol, h}, contentLayer);
       h += t.height;
     }
     if (!m.hint.empty()) {
@@ -435,7 +494,10 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
   if (size == FrameSize::content) {
     frame_ = frameRect(
         size, layoutSize_, false,
-        {std::min(probe.width, std::max(titleRight, content_->localBounds().right()) + 2 * padding),
+        {std::min(probe.width,
+                  std::max({titleRight, static_cast<double>(contentLayer.width),
+                            content_->children().empty() ? 0.0 : content_->localBounds().right()}) +
+                      2 * padding),
          titleH + contentHeight_ + bottomH + 2 * padding});
   } else {
     frame_ = frameRect(size, layoutSize_, input.handheld);
@@ -506,15 +568,26 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
 
   auto area = std::make_shared<gfx::Container>();
   area->position = {areaLeft_, areaTop_};
-  auto mask = std::make_shared<gfx::Graphics>();
-  mask->fillRect({0, 0, areaWidth_, areaHeight_}, 0xFFFFFF);
-  area->setMask(mask);
-  area->addChild(content_);
+  // The content's text is one picture, cut to the visible part as it scrolls; only sprites
+  // in the content need a mask.
+  contentText_.reset();
+  if (!contentLayer.empty()) {
+    contentTexture_ = gfx::Texture::fromImage(contentLayer.compose());
+    contentText_ = std::make_shared<gfx::Sprite>();
+    area->addChild(contentText_);
+  }
+  if (!content_->children().empty()) {
+    auto mask = std::make_shared<gfx::Graphics>();
+    mask->fillRect({0, 0, areaWidth_, areaHeight_}, 0xFFFFFF);
+    auto clip = std::make_shared<gfx::Container>();
+    clip->addChild(content_);
+    clip->setMask(mask);
+    area->addChild(clip);
+  }
   frameNode->addChild(area);
 
   if (hint) {
-    hint->node->position = {padding, frame_.height - padding - hint->height};
-    frameNode->addChild(hint->node);
+    put(*hint, *frameNode, {}, {padding, frame_.height - padding - hint->height}, frameLayer);
   }
   if (page.bottomBar) {
     Placed bar = text(*page.bottomBar, frame_.width - 2 * padding);
@@ -522,8 +595,11 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
     const double barH = bar.height + 2 * 2;
     barBg->fillRect({0, frame_.height - barH, frame_.width, barH}, theme.preBackground);
     frameNode->addChild(barBg);
-    bar.node->position = {padding, frame_.height - barH + 2};
-    frameNode->addChild(bar.node);
+    put(bar, *frameNode, {}, {padding, frame_.height - barH + 2}, frameLayer);
+  }
+  if (!frameLayer.empty()) {
+    frameNode->addChild(
+        std::make_shared<gfx::Sprite>(gfx::Texture::fromImage(frameLayer.compose())));
   }
 
   for (auto it = cache_.begin(); it != cache_.end();) {

@@ -5,6 +5,7 @@
 // is scaled by the total upscale (and turned with the picture when rotate90), so the root can
 // be drawn straight over the window.
 #include "gfx/scene.hpp"
+#include "gfx/texture.hpp"
 #include "ui/page.hpp"
 
 #include <cstdint>
@@ -90,7 +91,9 @@ public:
 
 private:
   struct Placed;
+  struct Layer;
   struct CacheEntry;
+  void put(Placed& p, gfx::Container& parent, gfx::Vec2 parentAt, gfx::Vec2 at, Layer& layer);
   void layout(const Page& page, const PageViewInput& input);
   void animate(const PageViewInput& input);
   gfx::Vec2 toLayout(gfx::Vec2 windowPoint) const;
@@ -100,7 +103,9 @@ private:
   const Font& font_;
   SpriteProvider& sprites_;
   std::shared_ptr<gfx::Container> root_;
-  std::shared_ptr<gfx::Container> content_;
+  std::shared_ptr<gfx::Container> content_; // sprites and blinking text of the scrolling area
+  std::shared_ptr<gfx::Sprite> contentText_;
+  gfx::Texture contentTexture_;
   std::shared_ptr<gfx::Graphics> border_;
   std::vector<std::shared_ptr<gfx::Container>> blinking_;
 

@@ -129,6 +129,7 @@ private:
     case CMARK_NODE_IMAGE: {
       const char* url = cmark_node_get_url(n);
       Token t{Token::Kind::sprite, {}, {}, parseSpriteDirective(url != nullptr ? url : "")};
+      t.sprite.twoTone = theme_.twoTone;
       tokens.push_back(std::move(t));
       break;
     }
@@ -488,7 +489,9 @@ private:
       break;
     }
     case CMARK_NODE_HEADING: {
-      const int level = cmark_node_get_heading_level(n);
+      // An underlined line is a heading of level 1 in our dialect, whatever the underline.
+      const bool underlined = cmark_node_get_start_line(n) != cmark_node_get_end_line(n);
+      const int level = underlined ? 1 : cmark_node_get_heading_level(n);
       if (level == 2 || level == 3) {
         flow_.beginBlock(true, level == 3 ? 4 : 0);
         flow_.paragraph(inlines(n, theme_.heading), level == 2 ? 2 : 1, prefix, options_.centred);
@@ -583,9 +586,9 @@ RichLayout layoutRichText(const Font& font, SpriteProvider* sprites, std::string
 }
 
 std::shared_ptr<gfx::Container> makeRichNode(const Font& font, SpriteProvider* sprites,
-                                             const RichLayout& layout) {
+                                             const RichLayout& layout, bool withText) {
   auto node = std::make_shared<gfx::Container>();
-  if (!layout.picture.glyphs.empty() || !layout.picture.boxes.empty()) {
+  if (withText && (!layout.picture.glyphs.empty() || !layout.picture.boxes.empty())) {
     node->addChild(
         std::make_shared<gfx::Sprite>(gfx::Texture::fromImage(rasterise(font, layout.picture))));
   }

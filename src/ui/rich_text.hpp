@@ -56,8 +56,9 @@ std::string normaliseMarkdown(std::string_view markdown);
 RichLayout layoutRichText(const Font& font, SpriteProvider* sprites, std::string_view markdown,
                           const RichOptions& options);
 
-// The layout as nodes: one picture for all its text, plus a node per sprite.
+// The layout as nodes: one picture for all its text (unless the caller draws the text itself,
+// merged with other text), plus a node per sprite.
 std::shared_ptr<gfx::Container> makeRichNode(const Font& font, SpriteProvider* sprites,
-                                             const RichLayout& layout);
+                                             const RichLayout& layout, bool withText = true);
 
 } // namespace vrw::ui

@@ -25,6 +25,7 @@ struct SpriteDirective {
   bool normalHeight = false;
   double marginLeft = 0;
   double marginRight = 0;
+  bool twoTone = false; // drawn in the two-tone theme: the provider draws it two-tone
 
   bool animated() const { return texture.starts_with("texture-animated-"); }
   // The sprite or animation name with its points back: "turtle_d4" → "turtle.d4".

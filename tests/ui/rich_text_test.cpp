@@ -82,6 +82,8 @@ TEST(RichText, DialectCases) {
       {"one\ntwo", "one two", "nnn nnn"},
       {"## Title\nbody", "Title/body", "hhhhh/nnnn"},
       {"### Sub", "Sub", "hhh"},
+      {"Plain\n---\nbody", "Plain/body", "nnnnn/nnnn"},
+      {"# One", "One", "nnn"},
       {"- first\n- second", "• first/• second", "b nnnnn/b nnnnnn"},
       {"1. one\n2. two", "1. one/2. two", "nn nnn/nn nnn"},
       {"`x*y*`", "x*y*", "nnnn"},
