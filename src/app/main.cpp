@@ -43,6 +43,8 @@ constexpr std::array commands{
             runRender},
     Command{"sound", "--list | --export ID --out FILE.wav   list the sounds or write one as WAV",
             runSound},
+    Command{"font", "--out FILE.png | --missing [--text TEXT] [--file FILE]   the bitmap font",
+            runFont},
 };
 
 void printHelp() {
