@@ -132,6 +132,7 @@ struct TitleHeading {
   std::string quibSprite, quibWalkingSprite; // sprite references as in the Markdown directive
   std::string dorlSprite, dorlWalkingSprite;
   std::optional<RichText> subtitle;
+  bool operator==(const TitleHeading&) const = default;
 };
 
 // The item the title bar's back entry has in focus and layout facts.
