@@ -119,9 +119,7 @@ void Window::recreateGlContext() {
   impl_->makeContext();
 }
 
-bool copyToClipboard(const std::string& text) {
-  return SDL_SetClipboardText(text.c_str()) == 0;
-}
+bool copyToClipboard(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
 
 void toggleFullscreen(Window& window) {
   bool now = window.isFullscreen();

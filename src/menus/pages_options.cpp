@@ -198,7 +198,7 @@ ui::Page optionsPage(const MenuContext& c) {
   ui::MenuItem doughnuts = onOff("infiniteDoughnutsPoke", "∞ Doughnuts Poke", s.infiniteDoughnuts);
   doughnuts.disabled = running;
   p.elements.emplace_back(doughnuts);
-  p.elements.emplace_back(heading("Rest all data"));
+  p.elements.emplace_back(heading("Reset all data"));
   p.elements.emplace_back(block("Wipes saved games, key bindings, display and sound preferences, "
                                 "and all other state. **Cannot be undone.**"));
   p.elements.emplace_back(item("clearAllData", c.items.clearAllDataArmed ? "Press again to confirm"

@@ -20,11 +20,11 @@
 #include "render/game_view.hpp"
 #include "sim/replay.hpp"
 #include "sim/state_hash.hpp"
+#include "state/menu_slice.hpp"
 #include "state/start_parameters.hpp"
 #include "state/user_settings.hpp"
 #include "storage/data_dir.hpp"
 #include "storage/key_value_storage.hpp"
-#include "state/menu_slice.hpp"
 #include "storage/persistence.hpp"
 #include "ui/font.hpp"
 #include "world/campaign_codec.hpp"
@@ -262,9 +262,14 @@ public:
     try {
       if (gameLoaded_) {
         session_.frame(nowMs, elapsed);
-        // The replay plays only the frames the game itself played.
-        if (recorder_ && !session_.lastFrame().paused && !session_.frozen()) {
-          recorder_->frame(session_, elapsed);
+        // The replay plays only the frames the game itself played, from the state the first
+        // of them left (dialogs before it may already have moved the game on).
+        if (recordPath_ && !session_.lastFrame().paused && !session_.frozen()) {
+          if (recorder_) {
+            recorder_->frame(session_, elapsed);
+          } else {
+            recorder_.emplace(*recordPath_, session_);
+          }
         }
       } else {
         // No game: the menus still hear the input.
@@ -361,9 +366,7 @@ private:
       }
     };
     callbacks.playSound = audio_->menuSoundPlayer();
-    callbacks.copyToClipboard = [](const std::string& text) {
-      return host::copyToClipboard(text);
-    };
+    callbacks.copyToClipboard = [](const std::string& text) { return host::copyToClipboard(text); };
     callbacks.toggleFullscreen = [&host] { host::toggleFullscreen(host.window()); };
     callbacks.saveFlushAndExit = [this, &host] {
       saveAndFlush();
@@ -419,9 +422,6 @@ private:
         session_.startNewGame();
       }
       menus_->setRunningGame(&running_);
-      if (recordPath_ && !recorder_) {
-        recorder_.emplace(*recordPath_, session_);
-      }
       const world::Room* room = session_.currentRoom();
       core::logInfo("game session started: " + locator->campaignName + ", " +
                     std::string(world::itemTypeName(session_.gameState().currentCharacterName)) +
@@ -484,9 +484,8 @@ private:
     lf.windowSize = {static_cast<double>(window.width()), static_cast<double>(window.height())};
     lf.totalUpscale = f.totalUpscale > 0 ? f.totalUpscale : 1;
     lf.rotate90 = f.rotate90;
-    lf.handheld =
-        session_.store().state().upscale->request.emulatedResolutionName ==
-        state::EmulatedResolution::handheld;
+    lf.handheld = session_.store().state().upscale->request.emulatedResolutionName ==
+                  state::EmulatedResolution::handheld;
     lf.spriteOption = f.spriteOption;
     lf.nowMs = nowMs;
     lf.elapsedMs = elapsedMs;
@@ -604,6 +603,10 @@ private:
       char stamp[32];
       std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
       auto path = dataDir_ / (std::string("screenshot-") + stamp + ".png");
+      // Several in one second keep their own files.
+      for (int n = 2; std::filesystem::exists(path); ++n) {
+        path = dataDir_ / (std::string("screenshot-") + stamp + "-" + std::to_string(n) + ".png");
+      }
       image::writePngFile(path.string(), renderer_->readScreen());
       core::logInfo("screenshot saved to " + path.string());
     } catch (...) {
