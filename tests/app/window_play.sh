@@ -47,9 +47,13 @@ press Return
 press Return # "Again to exit"
 wait "$pid"
 cat "$dir/log"
-if ! grep -q '"savedGames' <(sqlite3 "$dir/data/storage.sqlite3" .dump 2>/dev/null) &&
-  ! grep -qa 'roduvidodi3' "$dir/data/storage.sqlite3"; then
-  sqlite3 "$dir/data/storage.sqlite3" "select key from kv" >&2 || true
+# "Exit" saved the game where Quib stands.
+if command -v sqlite3 >/dev/null; then
+  saved=$(sqlite3 "$dir/data/storage.sqlite3" "select value from kv where key like '%/savedGames'")
+else
+  saved=$(grep -a savedGames "$dir/data/storage.sqlite3" || true)
+fi
+if ! grep -q 'roduvidodi30' <<<"$saved"; then
   echo "no saved game in the storage after exiting" >&2
   exit 1
 fi
