@@ -63,6 +63,8 @@ int facingTowardsPointer(const std::optional<core::Vec2>& pointer, core::Vec2 ce
 // The top entry's dialog; an empty stack gives an empty page (menuId "").
 ui::Page buildPage(const MenuContext& context);
 ui::Page buildPage(const MenuContext& context, const state::MenuEntry& entry);
+// The ids the pages know, sorted ("markdown/" pages take any name after the slash).
+std::vector<std::string> dialogIds();
 
 // Item ids of a page in page order, with the title bar's back item first when it has one.
 struct PageItemRef {

@@ -312,8 +312,11 @@ ui::Page buildPage(const MenuContext& context) {
   return top ? buildPage(context, *top) : ui::Page{};
 }
 
-ui::Page buildPage(const MenuContext& context, const state::MenuEntry& e) {
-  using Build = std::function<ui::Page(const MenuContext&, const state::MenuEntry&)>;
+namespace {
+
+using Build = std::function<ui::Page(const MenuContext&, const state::MenuEntry&)>;
+
+const std::map<std::string, Build, std::less<>>& pageBuilders() {
   static const std::map<std::string, Build, std::less<>> builders{
       {"mainMenu", mainMenuPage},
       {"whichGame", [](auto& ctx, auto&) { return whichGamePage(ctx); }},
@@ -340,6 +343,21 @@ ui::Page buildPage(const MenuContext& context, const state::MenuEntry& e) {
        [](auto&, auto&) { return laterPage("communityGames", "Community contributed"); }},
       {"readTheManual", [](auto&, auto&) { return laterPage("readTheManual", "Manual"); }},
   };
+  return builders;
+}
+
+} // namespace
+
+std::vector<std::string> dialogIds() {
+  std::vector<std::string> ids;
+  for (const auto& [id, build] : pageBuilders()) {
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+ui::Page buildPage(const MenuContext& context, const state::MenuEntry& e) {
+  const auto& builders = pageBuilders();
   if (const auto it = builders.find(e.menuId); it != builders.end()) {
     return it->second(context, e);
   }
