@@ -28,6 +28,7 @@ int runScreenshot(Args args);
 int runSheet(Args args);
 int runRender(Args args);
 int runSound(Args args);
+int runFont(Args args);
 
 // The game itself (no subcommand).
 int runGame(Args args);

@@ -40,7 +40,8 @@ constexpr std::array commands{
     Command{"simulate",
             "--campaign FILE|DIR --room ID --input SCRIPT --frames N ...   run headless",
             runSimulate},
-    Command{"screenshot", "--scene test --out FILE.png   render a scene to a picture",
+    Command{"screenshot",
+            "--scene test | --menu ID [--param JSON] --out FILE.png   draw a scene or a dialog",
             runScreenshot},
     Command{"sheet", "--name Tessarel|Pellish|Debug --out FILE.png | --missing   sprite sheets",
             runSheet},
@@ -48,6 +49,8 @@ constexpr std::array commands{
             runRender},
     Command{"sound", "--list | --export ID --out FILE.wav   list the sounds or write one as WAV",
             runSound},
+    Command{"font", "--out FILE.png | --missing [--text TEXT] [--file FILE]   the bitmap font",
+            runFont},
 };
 
 void printHelp() {

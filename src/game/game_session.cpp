@@ -6,6 +6,7 @@
 #include "mechanics/living_world.hpp"
 #include "state/app_store.hpp"
 #include "state/game_slices.hpp"
+#include "state/menu_slice.hpp"
 #include "state/user_settings.hpp"
 #include "world/saved_game.hpp"
 
@@ -21,6 +22,14 @@ std::unique_ptr<state::Store> makeStore(const SessionSetup& setup) {
 }
 
 } // namespace
+
+mechanics::MenuState menuStateOf(const state::GameMenusSlice& menus) {
+  const state::MenuEntry* top = state::topMenu(menus);
+  if (!top) {
+    return mechanics::MenuState::none;
+  }
+  return top->menuId == "death" ? mechanics::MenuState::deathMenu : mechanics::MenuState::otherMenu;
+}
 
 GameSession::GameSession(const world::Campaign& campaign, SessionSetup setup)
     : campaign_(campaign), start_(std::move(setup.start)), options_(std::move(setup.options)),
@@ -143,7 +152,16 @@ void GameSession::frame(double nowMs, double elapsedMs) {
 
 void GameSession::play(double elapsedMs) {
   tracker_.runSubscriptions();
-  const mechanics::MenuState menus = options_.menus ? options_.menus() : mechanics::MenuState::none;
+  mechanics::MenuState menus = options_.menus ? options_.menus() : mechanics::MenuState::none;
+  if (options_.menusFromStore) {
+    const state::GameMenusSlice& stack = *store_->state().gameMenus;
+    frozen_ = state::selectHasError(stack);
+    if (frozen_) {
+      lastFrame_ = {0, 0, true};
+      return;
+    }
+    menus = menuStateOf(stack);
+  }
   lastFrame_ =
       mechanics::advanceFrame(physics_, gameState_, {elapsedMs, gameSpeed_, menus}, hooks_);
   endGameIfAllLivesLost();
@@ -169,6 +187,11 @@ void GameSession::acceptReincarnation() {
   }
   allLivesLost_ = false;
   mechanics::acceptReincarnation(gameState_);
+}
+
+void GameSession::rebuildFromSave(const nlohmann::json& save) {
+  world::createGameState(campaign_, &save, gameState_);
+  allLivesLost_ = false;
 }
 
 void GameSession::save() {

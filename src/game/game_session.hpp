@@ -35,6 +35,9 @@ namespace vrw::game {
 struct SessionOptions {
   // What the menus show each frame. Unset: no dialog is ever open, so a death completes at once.
   std::function<mechanics::MenuState()> menus;
+  // The window's dialogs: the session reads its own store's menu stack every frame instead of
+  // `menus`, and while an error dialog is anywhere in the stack play neither advances nor draws.
+  bool menusFromStore = false;
   // When every life is lost: true declines any reincarnation point at once and the game is over;
   // false waits for acceptReincarnation() or declineReincarnation(), the dialog's answer.
   bool declineReincarnationAtOnce = true;
@@ -50,6 +53,10 @@ struct SessionSetup {
   state::StoreKeeperFactory keepStore;
   SessionOptions options;
 };
+
+// What the menu stack means for play: an empty stack plays, the death dialog on top lets a
+// death run out in slow motion, any other dialog pauses.
+mechanics::MenuState menuStateOf(const state::GameMenusSlice& menus);
 
 class GameSession {
 public:
@@ -90,9 +97,15 @@ public:
   state::PlatformInputSink& platformInput() { return tracker_; }
   // What the last frame played: its speed coefficient and game time.
   const mechanics::FrameOutcome& lastFrame() const { return lastFrame_; }
+  // The last frame stood still for an error dialog: nothing to draw either.
+  bool frozen() const { return frozen_; }
   // The input snapshot the last frame was played with (what a replay records), if any.
   const state::InputSnapshot* lastSnapshot() const { return tracker_.newestSnapshot(); }
   const state::InputStateTracker& input() const { return tracker_; }
+  // For the menus' subscriptions, which run inside frame() before play.
+  state::InputStateTracker& inputTracker() { return tracker_; }
+  // Where the HUD's on-screen controls write.
+  state::HudInputState& hudInputState() { return tracker_.hudInputState(); }
   // The camera turn's parts of a frame (the game's own camera unless changed).
   void setFrameHooks(const mechanics::FrameHooks& hooks) { hooks_ = hooks; }
 
@@ -100,6 +113,9 @@ public:
   bool awaitingReincarnation() const { return allLivesLost_ && !gameOver_; }
   void acceptReincarnation();
   void declineReincarnation();
+  // Puts the running game back as a saved game has it (reincarnating from the menus); the
+  // progress record is the caller's to restore.
+  void rebuildFromSave(const nlohmann::json& save);
 
   // Saves the game as it is (as a swop does); nothing for an inline campaign or once it is over.
   void save();
@@ -157,6 +173,7 @@ private:
   double gameSpeed_ = mechanics::defaultGameSpeed;
   bool allLivesLost_ = false;
   bool gameOver_ = false;
+  bool frozen_ = false;
   int frames_ = 0;
 };
 

@@ -119,6 +119,8 @@ void Window::recreateGlContext() {
   impl_->makeContext();
 }
 
+bool copyToClipboard(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
+
 void toggleFullscreen(Window& window) {
   bool now = window.isFullscreen();
   core::logInfo(std::string("Toggling fullscreen, currently: ") + (now ? "true" : "false") +

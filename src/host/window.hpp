@@ -45,4 +45,7 @@ private:
 // Reads the state, logs "Toggling fullscreen, currently: <old> -> <new>", sets the opposite.
 void toggleFullscreen(Window& window);
 
+// Puts the text on the system clipboard; false when that failed (no video system, no memory).
+bool copyToClipboard(const std::string& text);
+
 } // namespace vrw::host

@@ -14,7 +14,7 @@ GameView::GameView(const world::Campaign& campaign, SheetFetcher fetch, gfx::Ren
     : campaign_(campaign), sheets_(std::move(fetch)), clock_(std::move(clock)),
       roomOptions_(std::move(roomOptions)), stage_(std::make_shared<gfx::Container>()),
       main_(std::make_shared<gfx::Container>()), backdrop_(std::make_shared<gfx::Graphics>()),
-      world_(std::make_shared<gfx::Container>()) {
+      world_(std::make_shared<gfx::Container>()), hudText_(std::make_shared<BoxTextFactory>()) {
   context_.renderer = renderer;
   context_.campaign = &campaign_;
   context_.roomTextures = &roomTextures_;
@@ -30,6 +30,7 @@ GameView::GameView(const world::Campaign& campaign, SheetFetcher fetch, gfx::Ren
 }
 
 GameView::~GameView() {
+  hud_.reset();
   roomLayer_.reset();
   stage_->removeChildren();
   sheets_.destroy();
@@ -46,8 +47,56 @@ SpriteOption GameView::frameSpriteOption(const ViewFrame& frame) {
   return option;
 }
 
+void GameView::pointer(const HudPointerEvent& event) {
+  if (hud_) {
+    hud_->pointer(event);
+  }
+}
+
+void GameView::setHudTextFactory(std::shared_ptr<HudTextFactory> factory) {
+  hud_.reset(); // before the factory its texts came from
+  hudText_ = std::move(factory);
+}
+
+void GameView::tickHud(const std::shared_ptr<world::Room>& room, const ViewFrame& frame) {
+  if (!frame.showHud) {
+    hud_.reset();
+    return;
+  }
+  state::HudInputState* input = frame.hudInput ? frame.hudInput : &ownHudInput_;
+  const HudOptions options{frame.spriteOption, frame.onScreenControls, frame.inputDirectionMode,
+                           frame.rotate90};
+  if (!hud_ || !(hud_->options() == options) || hudInput_ != input) {
+    hud_.reset();
+    hudInput_ = input;
+    hud_ = std::make_unique<Hud>(context_, *hudText_, *input, options);
+    // Above the room; dialogs go above the main container.
+    main_->addChild(hud_->output());
+  }
+  HudTick tick;
+  tick.screenSize = frame.screenSize;
+  tick.deltaMS = frame.deltaMS;
+  tick.room = room.get();
+  tick.freeCharacters = frame.freeCharacters;
+  tick.paused = frame.paused;
+  tick.menuOpen = frame.paused || frame.deathMenuOpen;
+  tick.showFps = frame.showFps;
+  tick.nowMs = frame.nowMs;
+  tick.frameMs = frame.frameMs;
+  tick.speedCoefficient = frame.speedCoefficient;
+  tick.directionVector = frame.directionVector;
+  tick.actionPressed = frame.actionPressed;
+  tick.picture.origin = frame.pictureOrigin;
+  tick.picture.totalUpscale = frame.totalUpscale > 0 ? frame.totalUpscale : frame.upscale;
+  tick.picture.rotate90 = frame.rotate90;
+  tick.picture.screenSize = frame.screenSize;
+  tick.sheetVersion = sheetRebuilds_;
+  hud_->tick(tick);
+}
+
 void GameView::contextRestored() {
   contextRestored_ = true;
+  hud_.reset(); // its text pictures went with the context
   sheets_.invalidateBakedTextures();
 }
 
@@ -160,6 +209,13 @@ void GameView::tick(const world::GameState& gameState, const ViewFrame& frame) {
           ? world::Xy{frame.screenSize.y * frame.upscale, frame.screenSize.x * frame.upscale}
           : world::Xy{frame.screenSize.x * frame.upscale, frame.screenSize.y * frame.upscale};
   roomLayer_->tick(tick);
+  if (frame.timing) {
+    frame.timing->start("hudUpdate");
+  }
+  tickHud(room, frame);
+  if (frame.timing) {
+    frame.timing->end("hudUpdate");
+  }
   refreshCrtFilters(stage_->filters);
   if (frame.timing) {
     frame.timing->end("sceneUpdate");

@@ -6,6 +6,7 @@
 // stage out: the window and the tools drive it alike, and render the stage themselves.
 #include "render/crt_filters.hpp"
 #include "render/frame_timing.hpp"
+#include "render/hud.hpp"
 #include "render/item_renderer.hpp"
 #include "render/room_renderer.hpp"
 #include "render/sheet_textures.hpp"
@@ -14,6 +15,7 @@
 #include "world/room_format.hpp"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +53,22 @@ struct ViewFrame {
   std::function<bool(std::string_view path)> progressFlag;
   // Null unless the FPS display is on.
   FrameTimingRecord* timing = nullptr;
+
+  // The HUD over the room, and what it reads from the session and the input tracker.
+  bool showHud = false;
+  bool showFps = false;
+  state::InputDirectionMode inputDirectionMode = state::InputDirectionMode::eightWay;
+  // Where the on-screen controls write (the tracker's); null: a state of the view's own.
+  state::HudInputState* hudInput = nullptr;
+  // Whether any input presses the action now (the tracker's press state is not "released").
+  std::function<bool(state::InputAction)> actionPressed;
+  world::Xyz directionVector;
+  const std::map<std::string, bool>* freeCharacters = nullptr;
+  double nowMs = 0;   // the clock pointer events carry
+  double frameMs = 0; // real time since the last frame
+  // Where the picture lies in the window, and window pixels per game pixel (0: the upscale).
+  world::Xy pictureOrigin;
+  double totalUpscale = 0;
 };
 
 class GameView {
@@ -69,6 +87,12 @@ public:
   const std::shared_ptr<gfx::Container>& stage() const { return stage_; }
   // The graphics context came back: the next tick rebakes the sheet and rebuilds the renderers.
   void contextRestored();
+  // A pointer event from the window, for the HUD's buttons and on-screen controls.
+  void pointer(const HudPointerEvent& event);
+  // How HUD texts are drawn (the game's font); until set, boxes stand in for the glyphs.
+  void setHudTextFactory(std::shared_ptr<HudTextFactory> factory);
+  // Null before the first tick with a room, or with the HUD off.
+  Hud* hud() const { return hud_.get(); }
 
   // Whether a room is on the stage.
   bool showingRoom() const { return roomLayer_ != nullptr; }
@@ -98,6 +122,7 @@ private:
   void rebuildSheet(const world::Room& room, const SpriteOption& option, const ViewFrame& frame);
   void rebuildRoomRenderer(const std::shared_ptr<world::Room>& room, const ViewFrame& frame);
   void layOut(const ViewFrame& frame);
+  void tickHud(const std::shared_ptr<world::Room>& room, const ViewFrame& frame);
 
   const world::Campaign& campaign_;
   Spritesheets sheets_;
@@ -116,6 +141,10 @@ private:
   std::optional<SpriteOption> bakedOption_;
   const world::Room* bakedRoom_ = nullptr;
   std::optional<Built> built_;
+  std::shared_ptr<HudTextFactory> hudText_;
+  state::HudInputState ownHudInput_;
+  state::HudInputState* hudInput_ = nullptr;
+  std::unique_ptr<Hud> hud_;
   bool contextRestored_ = false;
   int builds_ = 0;
   int sheetRebuilds_ = 0;

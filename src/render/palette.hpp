@@ -72,7 +72,7 @@ std::string twoToneColourName(const RoomColour& colour);
 
 struct EdgeHue {
   std::string hue;
-  bool dimInOriginal = false;
+  bool dimInTwoTone = false;
 };
 
 struct ColourScheme {

@@ -2,6 +2,7 @@
 
 #include "core/error.hpp"
 #include "core/log.hpp"
+#include "state/menu_slice.hpp"
 #include "state/rehydrate.hpp"
 #include "state/user_settings.hpp"
 
@@ -56,6 +57,7 @@ std::unique_ptr<Store> createAppStore(const StartParameters& start, AppState ini
   addUpscaleReducers(*store);
   addSpritesheetOverrideReducers(*store);
   addGameReducers(*store, start);
+  addMenuReducers(*store);
   addQueryCacheReducers(*store);
   addRehydrateReducers(*store);
   return store;

@@ -132,14 +132,6 @@ void addSmallSliceReducers(Store& store, bool cheatsOn) {
             [](L& s, const Action&) { s = {}; });
   reduce<DebugSlice>(store, actionTypes::clearAllData, &AppState::debug,
                      [cheatsOn](DebugSlice& s, const Action&) { s.cheatsOn = cheatsOn; });
-  using M = GameMenusSlice;
-  reduce<M>(store, actionTypes::clearAllData, &AppState::gameMenus,
-            [](M& s, const Action&) { s = initialGameMenus(); });
-  // A game restored at start waits behind the pause dialog.
-  reduce<M>(store, actionTypes::savedGameLoadedOnAppLoad, &AppState::gameMenus,
-            [](M& s, const Action&) {
-              s.openMenus = {MenuEntry{"hold", false, json::object(), std::nullopt}};
-            });
 }
 
 } // namespace

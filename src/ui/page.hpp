@@ -35,6 +35,7 @@ enum class Tone : std::uint8_t {
 // the next colour of the cycle.
 struct Rainbow {
   std::vector<std::uint32_t> colours; // 0xRRGGBB
+  bool operator==(const Rainbow&) const = default;
 };
 
 struct TextStyle {
@@ -45,16 +46,19 @@ struct TextStyle {
   std::optional<std::uint32_t> colour; // 0xRRGGBB, overrides tone
   std::optional<Rainbow> rainbow;      // overrides both
   bool flashing = false;               // blinks on and off ("LOADING", the version warning)
+  bool operator==(const TextStyle&) const = default;
 };
 
 // A run of Markdown drawn with one base style.
 struct RichText {
   std::string markdown;
   TextStyle style;
+  bool operator==(const RichText&) const = default;
 };
 
 struct OnOffSwitch {
   bool on = false;
+  bool operator==(const OnOffSwitch&) const = default;
 };
 
 // Shows labels[index]; index < 0 means the value is not among the labels and `unknownValue`
@@ -63,11 +67,23 @@ struct MultiSwitch {
   std::vector<std::string> labels;
   int index = 0;
   std::string unknownValue;
+  bool operator==(const MultiSwitch&) const = default;
+};
+
+// Plain text in a style of its own, for values made of differently coloured parts.
+struct StyledRun {
+  std::string text;
+  TextStyle style;
+  bool operator==(const StyledRun&) const = default;
 };
 
 // Free text on the right: the keys assigned to an action, a preset's name.
 struct ValueText {
   RichText text;
+  // When not empty, drawn instead of `text`: one entry per input, separated by a space.
+  std::vector<std::vector<StyledRun>> inputs;
+  bool cursor = false; // a flashing block cursor after the value (an input being assigned)
+  bool operator==(const ValueText&) const = default;
 };
 
 using ItemValue = std::variant<std::monostate, OnOffSwitch, MultiSwitch, ValueText>;
@@ -86,21 +102,41 @@ struct MenuItem {
   bool hidden = false;
   bool disabled = false;
   bool gapBefore = false; // half a row of space above
+  // What selecting does when it is not the menus' own business: push a dialog, open an address
+  // outside the game (an empty address does nothing).
+  std::optional<std::string> subMenuId;
+  std::optional<std::string> link;
+  bool operator==(const MenuItem&) const = default;
 };
 
 // A block of text between items: headings, notes, paragraphs of Markdown.
 struct TextBlock {
   RichText text;
   bool centred = false;
+  bool operator==(const TextBlock&) const = default;
 };
 
 // A sprite (or animation) of the game on its own line, centred; name as in the Markdown
 // directive ("texture-…" / "texture-animated-…").
 struct SpriteBlock {
   std::string source;
+  bool operator==(const SpriteBlock&) const = default;
 };
 
 using PageElement = std::variant<MenuItem, TextBlock, SpriteBlock>;
+
+// The game's title in double height with Quib and Dorl standing in it, facing the pointer; each
+// walks (and plays its walking sound) while the mouse is over it.
+struct TitleHeading {
+  std::string title;
+  std::string quibSprite, quibWalkingSprite; // sprite references as in the Markdown directive
+  std::string dorlSprite, dorlWalkingSprite;
+  std::optional<RichText> subtitle;
+  bool operator==(const TitleHeading&) const = default;
+};
+
+// The item the title bar's back entry has in focus and layout facts.
+inline constexpr const char* titleBarBackItemId = "back";
 
 enum class FrameSize : std::uint8_t {
   standard, // 256 x 192 game pixels, centred
@@ -124,14 +160,16 @@ struct Page {
   std::vector<std::string> path;
   FrameSize frame = FrameSize::standard;
   Backdrop backdrop = Backdrop::none;
-  bool black = false;       // a black dialog (the crowns)
-  bool errorBorder = false; // the loading border round the frame (the error dialog)
-  int columns = 1;          // items alternate between this many columns
+  bool black = false;                  // a black dialog (the crowns)
+  bool errorBorder = false;            // the loading border round the frame (the error dialog)
+  int columns = 1;                     // items alternate between this many columns
+  std::optional<TitleHeading> heading; // above everything else
   std::vector<PageElement> elements;
   // A bar over the bottom of the frame while inputs are being assigned.
   std::optional<RichText> bottomBar;
   // Text shown under the items for the focused item (the end-the-game dialog's hints).
   std::optional<RichText> focusedHint;
+  bool operator==(const Page&) const = default;
 };
 
 } // namespace vrw::ui

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Plays the real window with synthetic key presses: Quib, sent to a jail room by the cheats'
-# level select, holds the right arrow and walks out through the door he came in by, then holds
-# the left arrow and walks back. The session is recorded live, and the recording played
-# headless must pass through both rooms and end in the same state.
+# Plays the real window with synthetic key presses: from the main menu into the built-in game
+# ("Play the game", "The Roduvidodi Empire", the crowns dismissed), where Quib, sent to a jail
+# room by the cheats' level select, holds the right arrow and walks out through the door he
+# came in by, then holds the left arrow and walks back. Escape opens the main menu over the
+# game and closes it again; then "Exit", twice, leaves with the game saved. The session is
+# recorded live, and the recording played headless must pass through both rooms and end in the
+# same state.
 # usage: window_play.sh VARROWIND (under scripts/with-xvfb)
 set -euo pipefail
 game=$1
@@ -15,17 +18,45 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Varrowind$' | head -1)
 xdotool windowfocus --sync "$window" || true
+# A key held over a few frames, as a player presses it.
+press() {
+  xdotool keydown "$1"
+  sleep 0.15
+  xdotool keyup "$1"
+  sleep 0.5
+}
 sleep 1
+press Return # Play the game
+press Return # The Roduvidodi Empire
+# The crowns go with a click: a key still held when play starts would reach the replay as a
+# fresh press.
+xdotool mousemove --window "$window" 400 300 click 1
+sleep 0.7
 xdotool keydown Right
-sleep 3
+sleep 1.5
 xdotool keyup Right
 xdotool keydown Left
-sleep 5
+sleep 3
 xdotool keyup Left
 sleep 0.5
-xdotool key Escape
+press Escape # the main menu over the game
+press Escape # and back to it
+press Escape
+press End # "Exit"
+press Return
+press Return # "Again to exit"
 wait "$pid"
 cat "$dir/log"
+# "Exit" saved the game where Quib stands.
+if command -v sqlite3 >/dev/null; then
+  saved=$(sqlite3 "$dir/data/storage.sqlite3" "select value from kv where key like '%/savedGames'")
+else
+  saved=$(grep -a savedGames "$dir/data/storage.sqlite3" || true)
+fi
+if ! grep -q 'roduvidodi30' <<<"$saved"; then
+  echo "no saved game in the storage after exiting" >&2
+  exit 1
+fi
 
 live=$(sed -n 's/.*recorded [0-9]* frames, state hash \([0-9a-f]*\).*/\1/p' "$dir/log")
 "$game" simulate --replay "$dir/live.jsonl" --dump "$dir/end.json" --trace "$dir/trace.csv" \

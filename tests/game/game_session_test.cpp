@@ -1,6 +1,7 @@
 #include "game/game_session.hpp"
 
 #include "campaign/campaign_sources.hpp"
+#include "state/menu_slice.hpp"
 #include "state/user_settings.hpp"
 #include "storage/key_value_storage.hpp"
 #include "storage/persistence.hpp"
@@ -134,6 +135,76 @@ TEST(GameSession, AChangedGameSpeedTakesEffectOnTheNextFrame) {
   session.store().dispatch(state::setGameSpeed(2));
   session.frame(walkingRight(20), 10);
   EXPECT_NEAR(session.gameState().gameTime - first, 20, 1e-9);
+}
+
+TEST(GameSession, MenuStackGivesThePlayState) {
+  using mechanics::MenuState;
+  const auto stack = [](std::vector<std::string> ids) {
+    state::GameMenusSlice s;
+    for (auto& id : ids) {
+      s.openMenus.push_back({id, false, nlohmann::json::object(), std::nullopt});
+    }
+    return s;
+  };
+  EXPECT_EQ(menuStateOf(stack({})), MenuState::none);
+  EXPECT_EQ(menuStateOf(stack({"death", "hold"})), MenuState::deathMenu);
+  EXPECT_EQ(menuStateOf(stack({"hold", "death"})), MenuState::otherMenu);
+  EXPECT_EQ(menuStateOf(stack({"map"})), MenuState::otherMenu);
+}
+
+TEST(GameSession, WithTheWindowsMenusPlayStopsUnderDialogsAndFreezesForErrors) {
+  SessionSetup setup;
+  setup.options.menusFromStore = true;
+  GameSession session(campaign(), std::move(setup));
+  session.startOrContinue();
+  const auto x = [&] { return world::currentPlayableItem(session.gameState())->state.box.x; };
+  double t = 0;
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      t += 1000.0 / 60;
+      session.frame(walkingRight(t), 1000.0 / 60);
+    }
+  };
+  const double start = x();
+  frames(10); // the main menu is open from the start
+  EXPECT_EQ(x(), start);
+  EXPECT_TRUE(session.lastFrame().paused);
+  EXPECT_FALSE(session.frozen());
+
+  session.store().dispatch(state::closeAllMenus());
+  frames(10);
+  const double walked = x();
+  EXPECT_GT(walked, start);
+  EXPECT_DOUBLE_EQ(session.lastFrame().speedCoefficient, 1.2);
+
+  session.store().dispatch(state::errorCaught({{"boom", ""}}));
+  frames(10);
+  EXPECT_EQ(x(), walked);
+  EXPECT_TRUE(session.frozen());
+  session.store().dispatch(state::errorDismissed());
+  frames(1);
+  EXPECT_FALSE(session.frozen());
+}
+
+TEST(GameSession, UnderTheDeathDialogADeathPlaysInSlowMotionAndEndsWhenItCloses) {
+  SessionSetup setup;
+  setup.options.menusFromStore = true;
+  GameSession session(campaign(), std::move(setup));
+  session.startOrContinue();
+  world::Item& quib = *world::currentPlayableItem(session.gameState());
+  const double roomTime = session.currentRoom()->roomTime;
+  world::playableState(quib)->action = world::PlayableAction::death;
+  quib.state.expires = roomTime + mechanics::deathDurationMs;
+  session.store().dispatch(state::closeAllMenus());
+  session.store().dispatch(state::deathDialogShown({"quib", 3, 3}));
+  session.frame(walkingRight(10), 10);
+  EXPECT_NEAR(session.lastFrame().speedCoefficient, 1.2 * 0.2, 1e-9);
+  EXPECT_FALSE(session.lastFrame().paused);
+
+  session.store().dispatch(state::backToParentMenu());
+  session.frame(walkingRight(20), 0);
+  EXPECT_DOUBLE_EQ(session.lastFrame().speedCoefficient, 1.2);
+  EXPECT_EQ(quib.state.expires, session.currentRoom()->roomTime);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "app/commands.hpp"
 #include "app/game_audio.hpp"
+#include "app/hud_font.hpp"
 #include "app/input_bridge.hpp"
 #include "app/output_file.hpp"
+#include "app/menu_layer.hpp"
 
 #include "core/error.hpp"
 #include "core/log.hpp"
@@ -9,15 +11,23 @@
 #include "gfx/renderer.hpp"
 #include "host/host.hpp"
 #include "host/resource_table.hpp"
+#include "host/url_opener.hpp"
+#include "host/window.hpp"
 #include "image/png.hpp"
+#include "menus/game_flow.hpp"
+#include "menus/menu_controller.hpp"
+#include "menus/pages.hpp"
+#include "menus/session_game.hpp"
 #include "render/game_view.hpp"
 #include "sim/replay.hpp"
 #include "sim/state_hash.hpp"
+#include "state/menu_slice.hpp"
 #include "state/start_parameters.hpp"
 #include "state/user_settings.hpp"
 #include "storage/data_dir.hpp"
 #include "storage/key_value_storage.hpp"
 #include "storage/persistence.hpp"
+#include "ui/font.hpp"
 #include "world/campaign_codec.hpp"
 #include "world/item_types.hpp"
 #include "world/saved_game.hpp"
@@ -31,6 +41,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vrw::app {
@@ -152,45 +163,64 @@ std::chrono::steady_clock::time_point processStart() {
   return start;
 }
 
+// The HUD takes presses of the main mouse button and of fingers.
+std::optional<render::HudPointerEvent> hudPointerEvent(const host::PointerEvent& p, double atMs) {
+  using host::PointerPhase;
+  const bool mouse = p.type == host::PointerType::mouse;
+  if ((p.phase == PointerPhase::down || p.phase == PointerPhase::up) && mouse && p.button != 0) {
+    return std::nullopt;
+  }
+  render::HudPointerEvent e;
+  e.phase = p.phase == PointerPhase::down   ? render::HudPointerPhase::press
+            : p.phase == PointerPhase::up   ? render::HudPointerPhase::release
+            : p.phase == PointerPhase::move ? render::HudPointerPhase::move
+                                            : render::HudPointerPhase::cancel;
+  e.pointerId = mouse ? -1 : p.pointerId;
+  e.mouse = mouse;
+  e.position = {p.x, p.y};
+  e.atMs = atMs;
+  return e;
+}
+
 render::SpriteOption spriteOptionOf(const state::SpriteOption& o) {
   return {std::string(state::toName(o.name)), o.uncolourised};
 }
 
-// The game in its window: the session plays, the view draws the current room.
+// The game in its window: the menus open over it, the session plays, the view draws the room.
 class GameWindow : public host::HostClient, public host::InputSink {
 public:
   GameWindow(game::GameSession& session, std::filesystem::path dataDir,
              std::optional<std::string> recordPath)
-      : session_(session), dataDir_(std::move(dataDir)) {
-    if (recordPath) {
-      recorder_.emplace(*recordPath, session_);
-    }
+      : session_(session), dataDir_(std::move(dataDir)), recordPath_(std::move(recordPath)),
+        running_(session) {
+    // A game the store restored is continued from its save; any later one starts anew.
+    continueSave_ = session_.store().state().gameInPlay->gameRunning;
   }
 
   void start(host::Host& host) override {
+    host_ = &host;
     audio_ = std::make_unique<GameAudio>();
     audio_->loadForPlay(); // play waits for its sounds
     renderer_ = std::make_unique<gfx::Renderer>();
     render::RoomRendererOptions roomOptions;
     roomOptions.roomSound = audio_->roomSoundBuilder();
-    view_ = std::make_unique<render::GameView>(
-        session_.campaign(),
-        [](const std::string& source) {
-          return render::FetchedImage{host::ResourceTable::embedded().read(source), "image/webp"};
-        },
-        renderer_.get(), render::CrtClock{}, std::move(roomOptions));
+    view_ = std::make_unique<render::GameView>(session_.campaign(), fetchSheet, renderer_.get(),
+                                               render::CrtClock{}, std::move(roomOptions));
+    font_ = loadFont();
+    view_->setHudTextFactory(std::make_shared<FontHudTextFactory>(font_.get()));
     root_ = std::make_shared<gfx::Container>();
     root_->addChild(view_->stage());
+    top_ = std::make_shared<gfx::Container>();
+    top_->addChild(root_);
+    if (font_) {
+      layer_ = std::make_unique<MenuLayer>(*font_, fetchSheet);
+      top_->addChild(layer_->root());
+    }
+    startMenus(host);
     restoredListener_ = renderer_->addContextListener(gfx::ContextEvent::restored,
                                                       [this] { view_->contextRestored(); });
     host::registerFullscreenShortcuts(host);
     host.shortcuts().registerShortcuts({"F12"}, [this](const std::string&) { shot_ = true; });
-    host.shortcuts().registerShortcuts({"F9"}, [this](const std::string&) { toggleShowFps(); });
-    host.shortcuts().registerShortcuts({"Escape"}, [this, &host](const std::string&) {
-      // Until the menus exist, Escape leaves the game, saved.
-      saveAndFlush();
-      host.exit(0);
-    });
     if (session_.start().cheats) {
       // Debug aid: lose the graphics context now and get it back 50 ms later.
       host.shortcuts().registerShortcuts({"Ctrl+F9"},
@@ -201,6 +231,18 @@ public:
 
   void onInput(const host::InputEvent& event) override {
     forwardInput(event, session_.platformInput(), lastFrameMs_.value_or(0));
+    if (const auto* p = std::get_if<host::PointerEvent>(&event); p && view_) {
+      if (dialogPointer(*p)) {
+        return;
+      }
+      if (auto hud = hudPointerEvent(*p, lastFrameMs_.value_or(0))) {
+        view_->pointer(*hud);
+      }
+    }
+    if (const auto* w = std::get_if<host::WheelEvent>(&event); w && layer_ && layer_->shown()) {
+      // A wheel notch scrolls two lines of text.
+      layer_->scrollBy(-w->deltaY * 2 * ui::Font::lineHeight);
+    }
     if (const auto* v = std::get_if<host::VisibilityEvent>(&event); v && !v->visible) {
       saveAndFlush(); // a hidden window may never come back
     }
@@ -209,16 +251,33 @@ public:
   void frame(host::Host& host, double nowMs) override {
     const double elapsed = lastFrameMs_ ? nowMs - *lastFrameMs_ : 0;
     lastFrameMs_ = nowMs;
+    urls_.reap();
+    guarded([&] { followGameRunning(); });
+    if (menus_) {
+      menus_->context().fullscreen = host.window().isFullscreen();
+      menus_->frame(nowMs);
+    }
     try {
-      session_.frame(nowMs, elapsed);
-      if (recorder_) {
-        recorder_->frame(session_, elapsed);
+      if (gameLoaded_) {
+        session_.frame(nowMs, elapsed);
+        // The replay plays only the frames the game itself played, from the state the first
+        // of them left (dialogs before it may already have moved the game on).
+        if (recordPath_ && !session_.lastFrame().paused && !session_.frozen()) {
+          if (recorder_) {
+            recorder_->frame(session_, elapsed);
+          } else {
+            recorder_.emplace(*recordPath_, session_);
+          }
+        }
+      } else {
+        // No game: the menus still hear the input.
+        session_.inputTracker().update(nowMs);
+        session_.inputTracker().runSubscriptions();
       }
     } catch (...) {
-      // Until the error dialog exists the failure goes to the log and play carries on.
-      core::logError(core::formatErrorChain(std::current_exception()));
+      menus::reportFailure(session_.store(), std::current_exception());
     }
-    if (!firstFrameLogged_ && session_.currentRoom()) {
+    if (!firstFrameLogged_ && gameLoaded_ && session_.currentRoom()) {
       firstFrameLogged_ = true;
       const auto sinceStart = std::chrono::steady_clock::now() - processStart();
       core::logInfo("first-gameplay " +
@@ -226,6 +285,7 @@ public:
                         std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count()) +
                     " ms after start");
     }
+    followDialogMusic();
 
     host::Window& window = host.window();
     handleContextLoss(window, nowMs);
@@ -234,13 +294,17 @@ public:
       return;
     }
     try {
-      const render::ViewFrame f = viewFrame(window);
+      const render::ViewFrame f = viewFrame(window, nowMs, elapsed);
       audio_->frame(f.soundSettings.mute);
-      view_->tick(session_.gameState(), f);
+      root_->visible = gameLoaded_ && !session_.frozen();
+      if (root_->visible) {
+        view_->tick(session_.gameState(), f);
+      }
+      drawDialogs(window, f, nowMs, elapsed);
     } catch (...) {
       core::logError(core::formatErrorChain(std::current_exception()));
     }
-    renderer_->render(*root_);
+    renderer_->render(*top_);
     if (shot_) {
       shot_ = false;
       saveScreenshot();
@@ -254,21 +318,183 @@ public:
     }
     host.setInputSink(nullptr);
     host::unregisterFullscreenShortcuts(host);
-    host.shortcuts().unregisterShortcuts({"F12", "F9", "Escape"});
+    host.shortcuts().unregisterShortcuts({"F12"});
     if (session_.start().cheats) {
       host.shortcuts().unregisterShortcuts({"Ctrl+F9"});
     }
+    if (menus_) {
+      menus_->unsubscribe(session_.inputTracker());
+      menus_.reset();
+    }
+    audio_->stopIntroLoop();
     renderer_->removeContextListener(restoredListener_);
+    top_.reset();
+    layer_.reset();
     root_.reset();
     view_.reset();
     renderer_.reset();
     audio_.reset();
+    host_ = nullptr;
   }
 
 private:
+  static render::FetchedImage fetchSheet(const std::string& source) {
+    return render::FetchedImage{host::ResourceTable::embedded().read(source), "image/webp"};
+  }
+
+  // Missing: the HUD's texts fail in their own words and no dialog can be drawn.
+  static std::unique_ptr<ui::Font> loadFont() {
+    try {
+      return std::make_unique<ui::Font>(
+          ui::Font::fromBinary(host::ResourceTable::embedded().read(ui::Font::resourcePath)));
+    } catch (...) {
+      core::logError("the font could not be loaded: " +
+                     core::formatErrorChain(std::current_exception()));
+      return nullptr;
+    }
+  }
+
+  void startMenus(host::Host& host) {
+    menus::MenuCallbacks callbacks;
+    callbacks.openLink = [this](const std::string& address) {
+      try {
+        urls_.open(address);
+      } catch (...) {
+        core::logError(core::formatErrorChain(std::current_exception()));
+      }
+    };
+    callbacks.playSound = audio_->menuSoundPlayer();
+    callbacks.copyToClipboard = [](const std::string& text) { return host::copyToClipboard(text); };
+    callbacks.toggleFullscreen = [&host] { host::toggleFullscreen(host.window()); };
+    callbacks.saveFlushAndExit = [this, &host] {
+      saveAndFlush();
+      host.exit(0);
+    };
+    callbacks.closeWindow = [&host] { host.exit(0); };
+    menus_ = std::make_unique<menus::MenuController>(session_.store(), std::move(callbacks));
+    menus::MenuContext& c = menus_->context();
+    c.deviceType = session_.start().deviceType();
+    try {
+      c.creditNames = menus::creditNamesFromText(
+          host::ResourceTable::embedded().readText("/assets/credits.txt"));
+    } catch (...) {
+      core::logWarn("no credits: " + core::formatErrorChain(std::current_exception()));
+    }
+    c.campaignRoomCount = static_cast<int>(session_.campaign().rooms.size());
+    c.errorReport.userAgent = "Varrowind desktop";
+    menus_->subscribe(session_.inputTracker());
+  }
+
+  // Loads the game while the store says one runs, and drops it when it stops.
+  void followGameRunning() {
+    const state::GameInPlaySlice& inPlay = *session_.store().state().gameInPlay;
+    if (!inPlay.gameRunning) {
+      if (gameLoaded_) {
+        gameLoaded_ = false;
+        menus_->setRunningGame(nullptr);
+      }
+      return;
+    }
+    if (gameLoaded_) {
+      return;
+    }
+    gameLoaded_ = true; // a failed load is reported once, not every frame
+    try {
+      const auto& locator = inPlay.gameInPlay.campaignLocator;
+      if (!locator) {
+        throw core::Error("game is marked as running, but we have no campaign locator, no way "
+                          "to know which campaign to load");
+      }
+      if (!(locator->userId == session_.campaign().locator->userId &&
+            locator->campaignName == session_.campaign().locator->campaignName)) {
+        throw core::Error("the campaign " + locator->campaignName +
+                          " is not available in this build");
+      }
+      const state::SavedGame save =
+          continueSave_ ? state::saveFor(*session_.store().state().savedGames, *locator)
+                        : state::SavedGame{};
+      continueSave_ = false;
+      if (save) {
+        session_.continueGame(save->value());
+      } else {
+        session_.startNewGame();
+      }
+      menus_->setRunningGame(&running_);
+      const world::Room* room = session_.currentRoom();
+      core::logInfo("game session started: " + locator->campaignName + ", " +
+                    std::string(world::itemTypeName(session_.gameState().currentCharacterName)) +
+                    " in " + (room ? room->id : std::string("no room")));
+    } catch (...) {
+      menus::reportFailure(session_.store(), std::current_exception(),
+                           "error in loading game assets or state");
+    }
+  }
+
+  void followDialogMusic() {
+    const bool wanted = menus::dialogMusic(session_.store().state()).has_value();
+    if (wanted && !audio_->introPlaying()) {
+      audio_->startIntroLoop();
+    } else if (!wanted && audio_->introPlaying()) {
+      audio_->stopIntroLoop();
+    }
+  }
+
+  void guarded(const std::function<void()>& work) {
+    try {
+      work();
+    } catch (...) {
+      menus::reportFailure(session_.store(), std::current_exception());
+    }
+  }
+
+  // Clicks and moves over an open dialog go to the menus, not to the HUD.
+  bool dialogPointer(const host::PointerEvent& p) {
+    if (!layer_ || !layer_->shown() || !menus_) {
+      return false;
+    }
+    const gfx::Vec2 at{p.x, p.y};
+    const std::optional<std::string> item = layer_->itemAt(at);
+    if (p.phase == host::PointerPhase::move && item) {
+      menus_->pointerOver(*item);
+    }
+    const bool press = p.phase == host::PointerPhase::down &&
+                       (p.type != host::PointerType::mouse || p.button == 0);
+    if (press) {
+      guarded([&] {
+        if (item) {
+          menus_->clickItem(*item);
+        } else if (layer_->outsideFrame(at)) {
+          menus_->clickBackdrop();
+        } else {
+          menus_->clickDialog();
+        }
+      });
+    }
+    return true;
+  }
+
+  void drawDialogs(const host::Window& window, const render::ViewFrame& f, double nowMs,
+                   double elapsedMs) {
+    if (!layer_ || !menus_) {
+      return;
+    }
+    MenuLayerFrame lf;
+    lf.windowSize = {static_cast<double>(window.width()), static_cast<double>(window.height())};
+    lf.totalUpscale = f.totalUpscale > 0 ? f.totalUpscale : 1;
+    lf.rotate90 = f.rotate90;
+    lf.handheld = session_.store().state().upscale->request.emulatedResolutionName ==
+                  state::EmulatedResolution::handheld;
+    lf.spriteOption = f.spriteOption;
+    lf.nowMs = nowMs;
+    lf.elapsedMs = elapsedMs;
+    const ui::Page page = menus_->page();
+    layer_->update(page, *session_.store().state().gameMenus, lf);
+    menus_->setLayout(layer_->layout());
+  }
+
   // The picture for this window: whole game pixels of the chosen resolution, stretched to fill
   // the window and centred; recomputed whenever the window's size changes.
-  render::ViewFrame viewFrame(const host::Window& window) {
+  render::ViewFrame viewFrame(const host::Window& window, double nowMs, double elapsedMs) {
     state::Store& store = session_.store();
     const std::string& device = session_.start().deviceType();
     const state::UserSettings& settings = store.state().userSettings->userSettings;
@@ -296,6 +522,9 @@ private:
     f.deltaMS = played.frameMs;
     f.speedCoefficient = played.speedCoefficient;
     f.paused = played.paused;
+    if (const state::MenuEntry* top = state::topMenu(*store.state().gameMenus)) {
+      f.deathMenuOpen = top->menuId == "death";
+    }
     f.spriteOption = spriteOptionOf(e.sprites);
     if (const std::string* own =
             state::spritesheetOverride(*store.state().spritesheetOverride, f.spriteOption.name)) {
@@ -310,6 +539,21 @@ private:
     f.rotate90 = upscale.rotate90;
     f.onScreenControls = e.onScreenControls;
     f.keyboardLook = session_.input().lookVector();
+    // The touch drag is taken now, so what the HUD adds this frame waits for the next one.
+    f.touchLook = std::exchange(session_.hudInputState().lookVector, world::Xy{});
+    f.showHud = true;
+    f.showFps = e.showFps;
+    f.inputDirectionMode = e.inputDirectionMode;
+    f.hudInput = &session_.hudInputState();
+    f.actionPressed = [this](state::InputAction a) {
+      return session_.input().currentActionPress(a) != state::ActionPress::released;
+    };
+    f.directionVector = session_.input().directionVector();
+    f.freeCharacters = &session_.progress().freeCharacters;
+    f.nowMs = nowMs;
+    f.frameMs = elapsedMs;
+    f.pictureOrigin = {root_->position.x, root_->position.y};
+    f.totalUpscale = total;
     f.userSettingFlag = [this](std::string_view path) -> std::optional<bool> {
       try {
         const nlohmann::json v =
@@ -341,20 +585,14 @@ private:
 
   void saveAndFlush() {
     try {
-      session_.save();
+      if (gameLoaded_) {
+        session_.save();
+      }
       session_.flush();
     } catch (...) {
       core::logError("could not save the game: " +
                      core::formatErrorChain(std::current_exception()));
     }
-  }
-
-  void toggleShowFps() {
-    session_.store().dispatch(state::toggleUserSetting("showFps"));
-    const bool on = state::effectiveSettings(session_.store().state().userSettings->userSettings,
-                                             session_.start().deviceType())
-                        .showFps;
-    core::logInfo(on ? "showing the frame rate" : "hiding the frame rate");
   }
 
   void saveScreenshot() {
@@ -363,6 +601,10 @@ private:
       char stamp[32];
       std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
       auto path = dataDir_ / (std::string("screenshot-") + stamp + ".png");
+      // Several in one second keep their own files.
+      for (int n = 2; std::filesystem::exists(path); ++n) {
+        path = dataDir_ / (std::string("screenshot-") + stamp + "-" + std::to_string(n) + ".png");
+      }
       image::writePngFile(path.string(), renderer_->readScreen());
       core::logInfo("screenshot saved to " + path.string());
     } catch (...) {
@@ -373,7 +615,17 @@ private:
 
   game::GameSession& session_;
   std::filesystem::path dataDir_;
+  std::optional<std::string> recordPath_;
   std::optional<LiveRecorder> recorder_;
+  menus::SessionGame running_;
+  std::unique_ptr<menus::MenuController> menus_;
+  std::unique_ptr<ui::Font> font_;
+  std::unique_ptr<MenuLayer> layer_;
+  std::shared_ptr<gfx::Container> top_;
+  host::UrlOpener urls_;
+  host::Host* host_ = nullptr;
+  bool gameLoaded_ = false;
+  bool continueSave_ = false;
   std::unique_ptr<GameAudio> audio_;
   std::unique_ptr<gfx::Renderer> renderer_;
   std::unique_ptr<render::GameView> view_;
@@ -385,21 +637,6 @@ private:
   bool loseContext_ = false;
   std::optional<double> restoreAtMs_;
 };
-
-void startPlay(game::GameSession& session) {
-  const state::StartParameters& start = session.start();
-  // Asking to start as Dorl or in a chosen room asks for a new game.
-  if (start.playAsDorl || (start.cheats && start.startRoom)) {
-    session.announceGame();
-    session.startNewGame();
-  } else {
-    session.startOrContinue();
-  }
-  const world::Room* room = session.currentRoom();
-  core::logInfo("game session started: " + session.campaign().locator->campaignName + ", " +
-                std::string(world::itemTypeName(session.gameState().currentCharacterName)) +
-                " in " + (room ? room->id : std::string("no room")));
-}
 
 } // namespace
 
@@ -437,8 +674,9 @@ int runGame(Args args) {
     setup.keepStore = [&storage](state::Store& store) {
       return std::make_unique<storage::Persistence>(store, *storage);
     };
+    setup.options.menusFromStore = true;
     session = std::make_unique<game::GameSession>(campaign, std::move(setup));
-    startPlay(*session);
+    menus::registerGameFlowListeners(session->store());
   } catch (...) {
     return reportFailure(std::current_exception());
   }

@@ -10,6 +10,7 @@
 #include "sim/input_script.hpp"
 #include "sim/simulation.hpp"
 #include "state/upscale.hpp"
+#include "state/user_settings.hpp"
 #include "world/campaign_codec.hpp"
 
 #include <algorithm>
@@ -28,7 +29,9 @@ namespace {
 constexpr std::string_view usage =
     "usage: varrowind render [--campaign FILE] --room ID [--as quib|dorl] [--quarter 0-3]\n"
     "                        [--crt] [--sprites Tessarel|Pellish|Debug] [--uncolourised]\n"
-    "                        [--input SCRIPT --frames N] [--bounds] --out FILE.png";
+    "                        [--input SCRIPT --frames N] [--bounds] [--hud "
+    "[--on-screen-controls]]\n"
+    "                        [--resolution NAME] --out FILE.png";
 constexpr int pictureWidth = 800;
 constexpr int pictureHeight = 600;
 
@@ -39,6 +42,9 @@ struct Options {
   bool crt = false;
   bool uncolourised = false;
   bool bounds = false;
+  bool hud = false;
+  bool onScreenControls = false;
+  std::optional<state::EmulatedResolution> resolution;
   std::string sprites = "Tessarel";
 };
 
@@ -63,6 +69,14 @@ Options parseOptions(Args args) {
       o.bounds = true;
       continue;
     }
+    if (arg == "--hud") {
+      o.hud = true;
+      continue;
+    }
+    if (arg == "--on-screen-controls") {
+      o.onScreenControls = true;
+      continue;
+    }
     if (arg == "--uncolourised") {
       o.uncolourised = true;
       continue;
@@ -81,6 +95,16 @@ Options parseOptions(Args args) {
       o.input = value;
     } else if (arg == "--out") {
       o.out = value;
+    } else if (arg == "--resolution") {
+      const auto& table = state::emulatedResolutions();
+      const auto found =
+          std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.name == value; });
+      if (found == table.end()) {
+        throw core::Error("--resolution takes amigaHiResPal, classicMac, amigaLowResPal, "
+                          "zxSpectrum or handheld, not " +
+                          value);
+      }
+      o.resolution = found->id;
     } else if (arg == "--sprites") {
       o.sprites = value;
     } else if (arg == "--frames") {
@@ -179,6 +203,9 @@ int runRender(Args args) {
   state::UpscaleRequest request;
   request.renderAreaSize = {pictureWidth, pictureHeight};
   request.maximumCanvasUpscale = state::maximumEngineUpscale(o.crt);
+  if (o.resolution) {
+    request.emulatedResolutionName = *o.resolution;
+  }
   const state::Upscale upscale = state::computeUpscale(request);
 
   gfx::HeadlessContext context(pictureWidth, pictureHeight);
@@ -196,6 +223,9 @@ int runRender(Args args) {
   frame.spriteOption = {o.sprites, o.uncolourised};
   frame.displaySettings.crtFilter = o.crt;
   frame.displaySettings.showRoomScrollBounds = o.bounds;
+  frame.showHud = o.hud;
+  frame.onScreenControls = o.onScreenControls;
+  frame.freeCharacters = &simulation->progress().freeCharacters;
   view.tick(simulation->gameState(), frame);
   if (!view.showingRoom()) {
     throw core::Error("the current character is in no room after the script");

@@ -1,13 +1,25 @@
 #include "app/commands.hpp"
 #include "app/output_file.hpp"
+#include "app/hud_font.hpp"
+#include "app/menu_layer.hpp"
 
 #include "core/error.hpp"
 #include "gfx/gl_context.hpp"
 #include "gfx/renderer.hpp"
 #include "gfx/test_scene.hpp"
+#include "host/resource_table.hpp"
 #include "image/png.hpp"
+#include "menus/pages.hpp"
+#include "render/game_view.hpp"
+#include "sim/simulation.hpp"
+#include "state/app_state.hpp"
+#include "state/upscale.hpp"
+#include "state/user_settings.hpp"
+#include "ui/font.hpp"
 
+#include <algorithm>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -15,12 +27,52 @@ namespace vrw::app {
 
 namespace {
 
-constexpr const char* usage = "usage: varrowind screenshot --scene test[:PANEL] --out FILE.png";
+constexpr const char* usage =
+    "usage: varrowind screenshot --scene test[:PANEL] --out FILE.png\n"
+    "       varrowind screenshot --menu ID [--param JSON] [--resolution NAME]\n"
+    "                            [--sprites Tessarel|Pellish|Debug] [--uncolourised]\n"
+    "                            [--over-room ROOM] --out FILE.png";
+constexpr int menuPictureWidth = 800;
+constexpr int menuPictureHeight = 600;
 
 struct Options {
   std::string scene;
   std::string out;
+  std::string menu;
+  nlohmann::json param = nlohmann::json::object();
+  std::optional<state::EmulatedResolution> resolution;
+  std::string sprites = "Tessarel";
+  bool uncolourised = false;
+  std::optional<std::string> overRoom;
 };
+
+state::EmulatedResolution resolutionNamed(const std::string& name) {
+  const auto& table = state::emulatedResolutions();
+  const auto found =
+      std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.name == name; });
+  if (found == table.end()) {
+    std::string names;
+    for (const auto& r : table) {
+      names += (names.empty() ? "" : ", ") + std::string(r.name);
+    }
+    throw core::Error("--resolution takes " + names + ", not " + name);
+  }
+  return found->id;
+}
+
+// The id must name a dialog; the game itself draws "unknown dialog" for others.
+void checkDialogId(const std::string& id) {
+  const auto ids = menus::dialogIds();
+  if (std::find(ids.begin(), ids.end(), id) != ids.end() || id.starts_with("markdown/")) {
+    return;
+  }
+  std::string known;
+  for (const auto& k : ids) {
+    known += (known.empty() ? "" : ", ") + k;
+  }
+  throw core::Error("\"" + id + "\" is not a dialog; the dialogs are " + known +
+                    " and markdown/NAME");
+}
 
 Options parse(Args args) {
   Options o;
@@ -31,18 +83,144 @@ Options parse(Args args) {
       }
       return std::string(args[++i]);
     };
-    if (args[i] == "--scene") {
+    if (args[i] == "--uncolourised") {
+      o.uncolourised = true;
+    } else if (args[i] == "--scene") {
       o.scene = value();
+    } else if (args[i] == "--menu") {
+      o.menu = value();
+    } else if (args[i] == "--param") {
+      const std::string text = value();
+      try {
+        o.param = nlohmann::json::parse(text);
+      } catch (const nlohmann::json::exception& e) {
+        throw core::Error("--param is not valid JSON: " + std::string(e.what()));
+      }
+    } else if (args[i] == "--resolution") {
+      o.resolution = resolutionNamed(value());
+    } else if (args[i] == "--sprites") {
+      o.sprites = value();
+      if (!render::findSheetMeta(o.sprites)) {
+        throw core::Error("unknown sprite option \"" + o.sprites + "\"");
+      }
+    } else if (args[i] == "--over-room") {
+      o.overRoom = value();
     } else if (args[i] == "--out") {
       o.out = value();
     } else {
       throw core::Error("unknown option " + std::string(args[i]) + "\n" + usage);
     }
   }
-  if (o.scene.empty() || o.out.empty()) {
+  if (o.scene.empty() == o.menu.empty() || o.out.empty()) {
     throw core::Error(usage);
   }
+  if (!o.menu.empty()) {
+    checkDialogId(o.menu);
+  }
   return o;
+}
+
+render::FetchedImage fetchSheet(const std::string& source) {
+  return render::FetchedImage{host::ResourceTable::embedded().read(source), "image/webp"};
+}
+
+// The focus a dialog gets when it is first shown: its first item, or the second after a back
+// item.
+std::optional<std::string> firstFocus(const ui::Page& page) {
+  std::vector<menus::PageItemRef> items = menus::pageItems(page);
+  std::erase_if(items, [](const auto& i) { return i.hidden || i.disabled; });
+  if (items.empty()) {
+    return std::nullopt;
+  }
+  return items.size() > 1 && items.front().isBack ? items[1].id : items.front().id;
+}
+
+int menuScreenshot(const Options& o) {
+  const ui::Font font =
+      ui::Font::fromBinary(host::ResourceTable::embedded().read(ui::Font::resourcePath));
+  state::StartParameters start;
+  const state::AppState appState = state::initialAppState(start);
+  menus::MenuContext context;
+  context.state = &appState;
+  context.creditNames =
+      menus::creditNamesFromText(host::ResourceTable::embedded().readText("/assets/credits.txt"));
+  state::MenuEntry entry;
+  entry.menuId = o.menu;
+  entry.menuParam = o.param;
+  ui::Page page;
+  try {
+    page = menus::buildPage(context, entry);
+  } catch (...) {
+    core::rethrowWithContext("the dialog " + o.menu + " cannot be drawn with this --param");
+  }
+  entry.focussedItemId = firstFocus(page);
+  state::GameMenusSlice stack;
+  stack.openMenus = {entry};
+
+  state::UpscaleRequest request;
+  request.renderAreaSize = {menuPictureWidth, menuPictureHeight};
+  if (o.resolution) {
+    request.emulatedResolutionName = *o.resolution;
+  }
+  const state::Upscale upscale = state::computeUpscale(request);
+
+  gfx::HeadlessContext gl(menuPictureWidth, menuPictureHeight);
+  gfx::Renderer renderer;
+  renderer.resize(menuPictureWidth, menuPictureHeight, menuPictureWidth, menuPictureHeight);
+  auto top = std::make_shared<gfx::Container>();
+
+  std::unique_ptr<render::GameView> view;
+  std::optional<sim::Simulation> simulation;
+  static world::Campaign campaign;
+  const render::SpriteOption option{o.sprites, o.uncolourised};
+  if (o.overRoom) {
+    campaign = readCampaign(std::nullopt);
+    if (!campaign.rooms.contains(*o.overRoom)) {
+      throw core::Error("no room " + *o.overRoom + " in the campaign");
+    }
+    sim::SimulationSetup setup;
+    setup.locator = campaign.locator.value_or(world::CampaignLocator{
+        std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
+    setup.levelSelect = *o.overRoom;
+    simulation.emplace(campaign, std::move(setup));
+    view = std::make_unique<render::GameView>(campaign, fetchSheet, &renderer);
+    view->setHudTextFactory(std::make_shared<FontHudTextFactory>(&font));
+    render::ViewFrame frame;
+    frame.screenSize = {upscale.gameEngineScreenSize.x, upscale.gameEngineScreenSize.y};
+    frame.upscale = upscale.gameEngineUpscale;
+    frame.spriteOption = option;
+    frame.showHud = true;
+    frame.paused = o.menu != "death";
+    frame.deathMenuOpen = o.menu == "death";
+    frame.freeCharacters = &simulation->progress().freeCharacters;
+    view->tick(simulation->gameState(), frame);
+    auto picture = std::make_shared<gfx::Container>();
+    picture->scale = {upscale.cssUpscale, upscale.cssUpscale};
+    const double total = upscale.total();
+    picture->position = {
+        std::floor((menuPictureWidth - upscale.gameEngineScreenSize.x * total) / 2),
+        std::floor((menuPictureHeight - upscale.gameEngineScreenSize.y * total) / 2)};
+    picture->addChild(view->stage());
+    top->addChild(picture);
+  }
+  MenuLayer layer(font, fetchSheet);
+  MenuLayerFrame lf;
+  lf.windowSize = {menuPictureWidth, menuPictureHeight};
+  lf.totalUpscale = upscale.total();
+  lf.rotate90 = upscale.rotate90;
+  lf.handheld = o.resolution == state::EmulatedResolution::handheld;
+  lf.spriteOption = option;
+  layer.update(page, stack, lf);
+  top->addChild(layer.root());
+
+  gfx::RenderTexture target(menuPictureWidth, menuPictureHeight);
+  gfx::RenderOptions options;
+  options.clearAlpha = 1;
+  renderer.render(*top, target, options);
+  writePngOutput(o.out, renderer.readPixels(target));
+  std::cout << "wrote " << o.out << " (" << menuPictureWidth << "x" << menuPictureHeight
+            << ", dialog " << o.menu << ")\n";
+  return 0;
 }
 
 // "test" is the whole scene, "test:masks" one of its panels.
@@ -60,6 +238,9 @@ std::unique_ptr<gfx::TestScene> makeScene(const std::string& name) {
 
 int runScreenshot(Args args) {
   Options o = parse(args);
+  if (!o.menu.empty()) {
+    return menuScreenshot(o);
+  }
   gfx::HeadlessContext context;
   gfx::Renderer renderer;
   auto scene = makeScene(o.scene);

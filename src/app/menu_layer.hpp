@@ -1,0 +1,58 @@
+#pragma once
+
+// The dialog layer over the game's picture: the menus' page drawn in the bitmap font with the
+// game's sprites, in the theme of the sprite option, covering the whole window.
+#include "app/ui_sprites.hpp"
+#include "menus/menu_controller.hpp"
+#include "render/sheet_meta.hpp"
+#include "state/game_slices.hpp"
+#include "ui/page.hpp"
+#include "ui/page_view.hpp"
+#include "ui/theme.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vrw::app {
+
+struct MenuLayerFrame {
+  gfx::Vec2 windowSize{256, 192}; // window units
+  double totalUpscale = 1;        // window units per game pixel
+  bool rotate90 = false;
+  bool handheld = false;
+  render::SpriteOption spriteOption;
+  double nowMs = 0;
+  double elapsedMs = 0;
+};
+
+class MenuLayer {
+public:
+  MenuLayer(const ui::Font& font, render::SheetFetcher fetch);
+
+  // Draws the page with the focus the stack's top entry holds; an empty page hides the layer.
+  void update(const ui::Page& page, const state::GameMenusSlice& menus, const MenuLayerFrame& f);
+  const std::shared_ptr<gfx::Container>& root() const { return holder_; }
+  bool shown() const { return holder_->visible; }
+
+  // Where the drawing put the items, for the controller's paging and scrolling.
+  menus::PageLayout layout() const;
+  // Hit tests in window units.
+  std::optional<std::string> itemAt(gfx::Vec2 windowPoint) const;
+  bool outsideFrame(gfx::Vec2 windowPoint) const;
+  void scrollBy(double dy) { view_.scrollBy(dy); }
+
+  // The page as the view draws it: the title heading as centred text blocks, the inputs of a
+  // value as its text.
+  static ui::Page drawable(const ui::Page& page);
+
+private:
+  SheetSprites sprites_;
+  ui::PageView view_;
+  std::shared_ptr<gfx::Container> holder_;
+  std::optional<render::SpriteOption> themeFor_;
+  ui::Theme theme_;
+  double windowHeight_ = 0;
+};
+
+} // namespace vrw::app

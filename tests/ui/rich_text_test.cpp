@@ -1,0 +1,209 @@
+#include "ui_support.hpp"
+
+#include "ui/rich_text.hpp"
+#include "ui/theme.hpp"
+#include "ui/utf8.hpp"
+
+using namespace vrw;
+using namespace vrw::ui;
+using ui::testing::gameFont;
+using ui::testing::StubSprites;
+
+namespace {
+
+const Theme& theme() { return Theme::plain(); }
+
+RichLayout lay(std::string_view md, double width = 256, SpriteProvider* sprites = nullptr) {
+  RichOptions o;
+  o.width = width;
+  o.theme = &theme();
+  return layoutRichText(gameFont(), sprites, md, o);
+}
+
+// The drawn text, lines joined by '/', with each glyph's colour given by a letter:
+// n normal, s strong, e emphasis, h heading, b bullet, q quote.
+struct Drawn {
+  std::string text;
+  std::string colours;
+};
+
+char colourLetter(std::uint32_t c) {
+  const Theme& t = theme();
+  if (c == t.tone(Tone::normal)) {
+    return 'n';
+  }
+  if (c == t.strong) {
+    return 's';
+  }
+  if (c == t.emphasis) {
+    return 'e';
+  }
+  if (c == t.heading) {
+    return 'h';
+  }
+  if (c == t.bullet) {
+    return 'b';
+  }
+  return '?';
+}
+
+Drawn drawn(const RichLayout& l) {
+  Drawn d;
+  int lastY = -1, lastX = 0;
+  for (const auto& g : l.picture.glyphs) {
+    if (lastY >= 0 && g.y != lastY) {
+      d.text += '/';
+      d.colours += '/';
+    } else if (lastY >= 0 && g.x > lastX + 8 * g.scaleX) {
+      d.text += ' ';
+      d.colours += ' ';
+    }
+    appendUtf8(d.text, g.cp);
+    d.colours += colourLetter(g.colour);
+    lastY = g.y;
+    lastX = g.x;
+  }
+  return d;
+}
+
+} // namespace
+
+TEST(RichText, DialectCases) {
+  struct Case {
+    std::string markdown;
+    std::string text;
+    std::string colours;
+  };
+  const std::vector<Case> cases{
+      {"plain *soft* **loud**", "plain soft loud", "nnnnn eeee ssss"},
+      {"~~bold~~ text", "bold text", "ssss nnnn"},
+      {"\\*not emphasised\\*", "*not emphasised*", "nnnn nnnnnnnnnnn"},
+      {"**a *b* c**", "a b c", "s e s"},
+      {"one\ntwo", "one two", "nnn nnn"},
+      {"## Title\nbody", "Title/body", "hhhhh/nnnn"},
+      {"### Sub", "Sub", "hhh"},
+      {"Plain\n---\nbody", "Plain/body", "nnnnn/nnnn"},
+      {"# One", "One", "nnn"},
+      {"- first\n- second", "• first/• second", "b nnnnn/b nnnnnn"},
+      {"1. one\n2. two", "1. one/2. two", "nn nnn/nn nnn"},
+      {"`x*y*`", "x*y*", "nnnn"},
+  };
+  for (const auto& c : cases) {
+    const Drawn d = drawn(lay(c.markdown));
+    EXPECT_EQ(d.text, c.text) << c.markdown;
+    EXPECT_EQ(d.colours, c.colours) << c.markdown;
+  }
+}
+
+TEST(RichText, QuotesAreInTheQuoteColour) {
+  const RichLayout l = lay("> quoted");
+  ASSERT_FALSE(l.picture.glyphs.empty());
+  EXPECT_EQ(l.picture.glyphs.front().cp, U'>');
+  for (const auto& g : l.picture.glyphs) {
+    EXPECT_EQ(g.colour, theme().quote);
+  }
+}
+
+TEST(RichText, ParagraphsHaveALineBetweenThem) {
+  // Two spaces before a line break, or an empty line, start a new paragraph.
+  for (std::string md : {"one  \ntwo", "one\n\ntwo"}) {
+    const RichLayout l = lay(md);
+    ASSERT_EQ(l.picture.glyphs.size(), 6u) << md;
+    EXPECT_EQ(l.picture.glyphs[3].y, 20) << md;
+    EXPECT_EQ(l.picture.glyphs[3].x, 0) << md;
+  }
+  EXPECT_EQ(lay("one\n\ntwo").height, 30);
+}
+
+TEST(RichText, HeadingTwoIsDoubleHeight) {
+  const RichLayout l = lay("## Hi");
+  ASSERT_EQ(l.picture.glyphs.size(), 2u);
+  EXPECT_EQ(l.picture.glyphs[0].scaleY, 2);
+  EXPECT_EQ(l.height, 20);
+}
+
+TEST(RichText, WrapsWordsToTheWidth) {
+  // 10 cells: "aaaa bbbb" fits, "cccc" goes to the next line.
+  const Drawn d = drawn(lay("aaaa bbbb cccc dddddddddddddd", 80));
+  EXPECT_EQ(d.text, "aaaa bbbb/cccc/dddddddddd/dddd");
+}
+
+TEST(RichText, HyphenatedLabelsBreakOnlyWhenNarrow) {
+  EXPECT_EQ(drawn(lay("Fire dough- nuts", 256)).text, "Fire doughnuts");
+  EXPECT_EQ(drawn(lay("Fire dough- nuts", 88)).text, "Fire dough-/nuts");
+  EXPECT_EQ(drawn(lay("Sequel - the end", 256)).text, "Sequel - the end");
+}
+
+TEST(RichText, SpritesFloatLeftByDefaultWithABlockOfMargin) {
+  StubSprites sprites;
+  const RichLayout l = lay("![](texture-bag)Words", 256, &sprites);
+  ASSERT_EQ(l.sprites.size(), 1u);
+  EXPECT_EQ(l.sprites[0].sprite.texture, "texture-bag");
+  EXPECT_EQ(l.sprites[0].x, 0);
+  EXPECT_EQ(l.sprites[0].y, 0);
+  EXPECT_EQ(l.picture.glyphs.front().x, 16 + 8);
+  EXPECT_EQ(l.height, 24) << "the margin below counts";
+}
+
+TEST(RichText, SpaceBeforeTheQuestionMarkIsIgnored) {
+  StubSprites sprites;
+  for (std::string md : {"![](texture-bag?float-right)x", "![](texture-bag ?float-right)x",
+                         "![](texture-bag ? float-right )x"}) {
+    const RichLayout l = lay(md, 256, &sprites);
+    ASSERT_EQ(l.sprites.size(), 1u) << md;
+    EXPECT_EQ(l.sprites[0].x, 256 - 16 - 8) << md;
+    EXPECT_EQ(l.picture.glyphs.front().x, 0) << md;
+  }
+}
+
+TEST(RichText, ClearPutsASpriteBelowEarlierFloats) {
+  StubSprites sprites;
+  const RichLayout side = lay("![](texture-bag)![](texture-bag)x", 256, &sprites);
+  ASSERT_EQ(side.sprites.size(), 2u);
+  EXPECT_EQ(side.sprites[1].x, 24);
+  EXPECT_EQ(side.sprites[1].y, 0);
+  const RichLayout below =
+      lay("![](texture-bag)![](texture-bag ?float-left&clear-left)x", 256, &sprites);
+  ASSERT_EQ(below.sprites.size(), 2u);
+  EXPECT_EQ(below.sprites[1].x, 0);
+  EXPECT_EQ(below.sprites[1].y, 24);
+  const RichLayout fish = lay("![](?sprite&texture-animated-fish&float-left)Swim", 256, &sprites);
+  ASSERT_EQ(fish.sprites.size(), 1u);
+  EXPECT_TRUE(fish.sprites[0].sprite.animated());
+  EXPECT_EQ(fish.sprites[0].sprite.name(), "fish");
+}
+
+TEST(RichText, HeadingsAndListItemsStartBelowFloats) {
+  StubSprites sprites;
+  const RichLayout l = lay("![](texture-tall)Beside\n\n## Below", 256, &sprites);
+  const auto& last = l.picture.glyphs.back();
+  EXPECT_EQ(last.cp, U'w');
+  EXPECT_GE(last.y, 48);
+  EXPECT_EQ(l.picture.glyphs.front().x, 24);
+}
+
+TEST(RichText, UnknownSpritesShowTheirSource) {
+  StubSprites sprites;
+  EXPECT_EQ(drawn(lay("![](texture-nothing)", 256, &sprites)).text, "[texture-nothing]");
+}
+
+TEST(SpriteDirective, ReadsEveryStyleWord) {
+  const SpriteDirective d = parseSpriteDirective(
+      "texture-crown_viduradez?float-right&clear-both&relative&z-topSprite&bottom-"
+      "bottomStackPullup&bg-pureBlack&text-metallicBlue&sprite-play-once&mr-12px");
+  EXPECT_EQ(d.name(), "crown.viduradez");
+  EXPECT_EQ(d.floatSide, SpriteDirective::Float::right);
+  EXPECT_EQ(d.clear, SpriteDirective::Clear::both);
+  EXPECT_TRUE(d.stacked && d.onTop && d.blackBackground && d.playOnce);
+  EXPECT_EQ(d.tint, "metallicBlue");
+  EXPECT_EQ(d.marginRight, 12);
+  EXPECT_EQ(parseSpriteDirective("texture-animated-turtle_d4").name(), "turtle.d4");
+}
+
+TEST(RichText, PreformattedTextSitsOnADarkBlock) {
+  const RichLayout l = lay("```\ncode here\n```", 120);
+  ASSERT_EQ(l.picture.boxes.size(), 1u);
+  EXPECT_EQ(l.picture.boxes[0].colour, theme().preBackground);
+  EXPECT_EQ(l.picture.boxes[0].width, 120);
+  EXPECT_EQ(l.picture.glyphs.front().colour, theme().preText);
+}
