@@ -49,6 +49,7 @@ struct PageView::Placed {
   double height = 0;
   const image::Image* picture = nullptr;
   bool merged = false; // the text goes into the layer's one picture
+  const RichLayout* layout = nullptr;
 };
 
 // All text of one layer (the frame's, or the scrolling content's) as one picture, so a page
@@ -60,6 +61,7 @@ struct PageView::Layer {
     int y;
   };
   std::vector<Blit> blits;
+  bool scrolls = false;
   int width = 0;
   int height = 0;
   bool empty() const { return blits.empty(); }
@@ -83,6 +85,16 @@ void PageView::put(Placed& p, gfx::Container& parent, gfx::Vec2 parentAt, gfx::V
   p.node->position = at;
   if (!p.node->children().empty()) {
     parent.addChild(p.node);
+  }
+  if (p.layout != nullptr) {
+    for (const auto& link : p.layout->links) {
+      for (const auto& r : link.rects) {
+        links_.push_back({link.url,
+                          {r.x + parentAt.x + at.x, r.y + parentAt.y + at.y, r.width, r.height},
+                          layer.scrolls,
+                          true});
+      }
+    }
   }
   if (!p.merged || p.picture == nullptr) {
     return;
@@ -189,8 +201,12 @@ PageView::Placed PageView::text(const RichText& rich, double width, bool centred
   if (!slot->picture && !rich.style.flashing && (!pic.glyphs.empty() || !pic.boxes.empty())) {
     slot->picture = rasterise(font_, pic);
   }
-  return {node, slot->layout->width, slot->layout->height,
-          slot->picture ? &*slot->picture : nullptr, !rich.style.flashing};
+  return {node,
+          slot->layout->width,
+          slot->layout->height,
+          slot->picture ? &*slot->picture : nullptr,
+          !rich.style.flashing,
+          slot->layout.get()};
 }
 
 PageView::Placed PageView::plain(std::string_view s, const TextStyle& style, bool dimmed) {
@@ -307,6 +323,8 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
   }
 
   Layer frameLayer, contentLayer;
+  contentLayer.scrolls = true;
+  links_.clear();
   auto frameNode = std::make_shared<gfx::Container>();
   auto background = std::make_shared<gfx::Graphics>();
   frameNode->addChild(background);
@@ -623,11 +641,20 @@ bool PageView::outsideFrame(gfx::Vec2 windowPoint) const {
 }
 
 std::optional<std::string> PageView::itemAt(gfx::Vec2 windowPoint) const {
+  return hitIn(hits_, windowPoint);
+}
+
+std::optional<std::string> PageView::linkAt(gfx::Vec2 windowPoint) const {
+  return hitIn(links_, windowPoint);
+}
+
+std::optional<std::string> PageView::hitIn(const std::vector<HitBox>& hits,
+                                           gfx::Vec2 windowPoint) const {
   const gfx::Vec2 l = toLayout(windowPoint);
   const gfx::Vec2 f{l.x - frame_.x, l.y - frame_.y};
   const bool inArea = f.x >= areaLeft_ && f.y >= areaTop_ && f.x < areaLeft_ + areaWidth_ &&
                       f.y < areaTop_ + areaHeight_;
-  for (const auto& h : hits_) {
+  for (const auto& h : hits) {
     gfx::Vec2 p = f;
     if (h.scrolls) {
       if (!inArea) {

@@ -68,6 +68,8 @@ public:
   // selected (not disabled).
   std::optional<std::string> itemAt(gfx::Vec2 windowPoint) const;
   bool outsideFrame(gfx::Vec2 windowPoint) const;
+  // The address of a Markdown link under the point (opened through the host's URL service).
+  std::optional<std::string> linkAt(gfx::Vec2 windowPoint) const;
 
   std::vector<ItemBox> itemBoxes() const;
   double scrollAreaHeight() const { return areaHeight_; }
@@ -134,7 +136,9 @@ private:
     bool scrolls = false;
     bool selectable = true;
   };
+  std::optional<std::string> hitIn(const std::vector<HitBox>& hits, gfx::Vec2 windowPoint) const;
   std::vector<HitBox> hits_;
+  std::vector<HitBox> links_;
   std::vector<ItemBox> boxes_;
 };
 

@@ -20,6 +20,7 @@ struct Token {
   std::u32string text;
   std::vector<std::uint32_t> colours; // one per code point
   SpriteDirective sprite;
+  int link = -1;
 };
 
 struct Rect {
@@ -39,6 +40,7 @@ public:
       : options_(o), theme_(t), base_(base) {}
 
   std::vector<Token> tokens;
+  std::vector<std::string>* links = nullptr; // where link addresses are collected
 
   void walk(cmark_node* node) {
     for (cmark_node* n = cmark_node_first_child(node); n != nullptr; n = cmark_node_next(n)) {
@@ -61,8 +63,10 @@ public:
       if (zeroWidth(c)) {
         continue;
       }
-      if (tokens.empty() || tokens.back().kind != Token::Kind::word) {
+      if (tokens.empty() || tokens.back().kind != Token::Kind::word ||
+          tokens.back().link != link_) {
         tokens.push_back({});
+        tokens.back().link = link_;
       }
       tokens.back().text.push_back(c);
       tokens.back().colours.push_back(colour ? *colour : current());
@@ -126,6 +130,19 @@ private:
       walk(n);
       stack_.pop_back();
       break;
+    case CMARK_NODE_LINK: {
+      const int outer = link_;
+      if (links != nullptr) {
+        const char* url = cmark_node_get_url(n);
+        link_ = static_cast<int>(links->size());
+        links->push_back(url != nullptr ? url : "");
+      }
+      stack_.push_back(theme_.tone(Tone::highlight));
+      walk(n);
+      stack_.pop_back();
+      link_ = outer;
+      break;
+    }
     case CMARK_NODE_IMAGE: {
       const char* url = cmark_node_get_url(n);
       Token t{Token::Kind::sprite, {}, {}, parseSpriteDirective(url != nullptr ? url : "")};
@@ -143,6 +160,7 @@ private:
   std::vector<std::uint32_t> stack_;
   bool tildeStrong_ = false;
   bool inCode_ = false;
+  int link_ = -1;
   std::size_t rainbowIndex_ = 0;
 };
 
@@ -266,7 +284,25 @@ public:
     out.width = std::max(out.width, width_);
   }
 
-  RichLayout finish() {
+  RichLayout finish(std::vector<std::string> urls) {
+    for (auto& url : urls) {
+      out.links.push_back({std::move(url), {}});
+    }
+    for (const auto& g : out.picture.glyphs) {
+      if (g.link < 0 || g.link >= static_cast<int>(out.links.size())) {
+        continue;
+      }
+      auto& rects = out.links[static_cast<std::size_t>(g.link)].rects;
+      const gfx::Rect cell{static_cast<double>(g.x), static_cast<double>(g.y),
+                           static_cast<double>(Font::cellSize * g.scaleX),
+                           static_cast<double>(Font::lineHeight * g.scaleY)};
+      if (!rects.empty() && rects.back().y == cell.y &&
+          rects.back().right() >= cell.x - cell.width) {
+        rects.back() = rects.back().united(cell);
+      } else {
+        rects.push_back(cell);
+      }
+    }
     out.height = std::max({y_, bottom(left_), bottom(right_), out.height});
     for (const auto& s : out.sprites) {
       out.height = std::max(out.height, s.y + s.height);
@@ -369,7 +405,7 @@ private:
       }
       lineGlyphs_.push_back(out.picture.glyphs.size());
       out.picture.glyphs.push_back({t.text[i], static_cast<int>(x_), static_cast<int>(y_),
-                                    colour(t.colours[i]), scaleX_, lineScaleY_});
+                                    colour(t.colours[i]), scaleX_, lineScaleY_, t.link});
       x_ += cellW();
       out.width = std::max(out.width, x_);
     }
@@ -449,12 +485,13 @@ public:
 
   RichLayout run(cmark_node* doc) {
     blocks(doc, {});
-    return flow_.finish();
+    return flow_.finish(std::move(urls_));
   }
 
 private:
   std::vector<Token> inlines(cmark_node* n, std::uint32_t base) {
     InlineCollector c(options_, theme_, base);
+    c.links = &urls_;
     c.walk(n);
     c.markHyphenBreaks();
     return std::move(c.tokens);
@@ -541,6 +578,7 @@ private:
   const Theme& theme_;
   Flow flow_;
   std::uint32_t base_ = 0xFFFFFF;
+  std::vector<std::string> urls_;
 };
 
 } // namespace

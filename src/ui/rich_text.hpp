@@ -39,9 +39,16 @@ struct PlacedSprite {
   double height = 0;
 };
 
+// A link's address and where its text lies, one rectangle per line.
+struct RichLink {
+  std::string url;
+  std::vector<gfx::Rect> rects;
+};
+
 struct RichLayout {
   TextPicture picture; // glyphs and boxes, in the layout's own pixels
   std::vector<PlacedSprite> sprites;
+  std::vector<RichLink> links;
   double width = 0;  // right edge of what was placed
   double height = 0; // bottom of the last line or float, whichever is lower
   int lines = 0;

@@ -18,6 +18,7 @@ struct PlacedGlyph {
   std::uint32_t colour = 0xFFFFFF;
   int scaleX = 1;
   int scaleY = 1;
+  int link = -1; // index of the link the glyph belongs to, if any
 };
 
 struct PlacedBox {

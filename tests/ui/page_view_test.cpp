@@ -195,3 +195,14 @@ TEST_F(ViewFixture, SmallDialogsTakeTheirContentsSize) {
   EXPECT_EQ(view.frame().width, 8 + 4 + 3 * 8 + 16);
   EXPECT_EQ(view.frame().x, std::floor((320 - view.frame().width) / 2));
 }
+
+TEST_F(ViewFixture, LinksInTextAreFoundWhereTheyAreDrawn) {
+  Page page;
+  page.menuId = "markdown/credits";
+  page.elements.push_back(TextBlock{{"Made by [us](https://example.org/team)", {}}, false});
+  view.update(page, input);
+  const gfx::Rect a = view.scrollAreaRect();
+  const double u = input.totalUpscale;
+  EXPECT_EQ(view.linkAt({(a.x + 8 * 8 + 4) * u, (a.y + 5) * u}), "https://example.org/team");
+  EXPECT_EQ(view.linkAt({(a.x + 4) * u, (a.y + 5) * u}), std::nullopt);
+}

@@ -207,3 +207,14 @@ TEST(RichText, PreformattedTextSitsOnADarkBlock) {
   EXPECT_EQ(l.picture.boxes[0].width, 120);
   EXPECT_EQ(l.picture.glyphs.front().colour, theme().preText);
 }
+
+TEST(RichText, LinksKeepTheirAddressAndWhereTheyLie) {
+  const RichLayout l = lay("see [the site](https://example.org/a) and more words", 80);
+  ASSERT_EQ(l.links.size(), 1u);
+  EXPECT_EQ(l.links[0].url, "https://example.org/a");
+  // "see the" fits the first line of 10 cells, "site" wraps.
+  ASSERT_EQ(l.links[0].rects.size(), 2u);
+  EXPECT_EQ(l.links[0].rects[0], (gfx::Rect{32, 0, 24, 10}));
+  EXPECT_EQ(l.links[0].rects[1], (gfx::Rect{0, 10, 32, 10}));
+  EXPECT_EQ(l.picture.glyphs[3].colour, theme().tone(Tone::highlight));
+}
