@@ -139,3 +139,33 @@ BENCHMARK(FinishedFullScreen)
     ->UseRealTime();
 
 } // namespace
+
+namespace {
+
+// A menu layer as the UI draws it: clear around opaque panels, with antialiased text edges.
+Image menuLayer() {
+  Image image(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool panel = x > 100 && x < 700 && y > 80 && y < 520;
+      std::uint32_t colour = panel ? 0x203040FF : 0;
+      if (panel && (x * 7 + y * 3) % 29 == 0) {
+        colour = 0xF0E0C000 | static_cast<std::uint32_t>((x + y) % 254 + 1);
+      }
+      image.setPixel(x, y, colour);
+    }
+  }
+  return image;
+}
+
+} // namespace
+
+static void ReplaceMenuLayerPixels(benchmark::State& state) {
+  const Image layer = menuLayer();
+  auto source = TextureSource::fromImage(layer);
+  for (auto _ : state) {
+    source->replacePixels(layer);
+    benchmark::DoNotOptimize(source->premultipliedPixels().data());
+  }
+}
+BENCHMARK(ReplaceMenuLayerPixels)->Unit(benchmark::kMicrosecond);

@@ -3,9 +3,11 @@
 #include "campaign/campaign_sources.hpp"
 #include "mechanics/frame_driver.hpp"
 #include "sim/run.hpp"
+#include "sim/state_hash.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -39,5 +41,39 @@ void oneMinuteOfGameTime(benchmark::State& state) {
   state.counters["frames"] = frames;
 }
 BENCHMARK(oneMinuteOfGameTime)->Unit(benchmark::kMillisecond);
+
+// The closing hash of a run in the busiest room, against hashing the built value's dump() it
+// must equal byte for byte.
+sim::Simulation& hashedSimulation() {
+  static const auto simulation = [] {
+    sim::SimulationSetup setup;
+    setup.roomId = "simride";
+    setup.as = world::ItemType::dorl;
+    auto s = std::make_unique<sim::Simulation>(fixtureCampaign(), setup);
+    sim::ScriptInput input(sim::parseInputScript(script));
+    sim::runScript(*s, input, 600, sim::defaultFrameMs);
+    return s;
+  }();
+  return *simulation;
+}
+
+void stateHash(benchmark::State& state) {
+  const sim::Simulation& simulation = hashedSimulation();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(simulation.stateHash());
+  }
+}
+BENCHMARK(stateHash)->Unit(benchmark::kMicrosecond);
+
+void stateHashOfTheBuiltValue(benchmark::State& state) {
+  const sim::Simulation& simulation = hashedSimulation();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sim::fnv1a64(simulation.savedGame().dump()));
+  }
+  if (sim::fnv1a64(simulation.savedGame().dump()) != simulation.stateHash()) {
+    state.SkipWithError("the hashes differ");
+  }
+}
+BENCHMARK(stateHashOfTheBuiltValue)->Unit(benchmark::kMicrosecond);
 
 } // namespace

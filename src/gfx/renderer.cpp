@@ -247,16 +247,16 @@ struct Renderer::Impl {
   void runPass(Program& p, const Command& c, const PooledTarget& input);
   void setUniforms(Program& p, const Filter& f);
   Program& filterProgram(const std::string& source);
+  Program& tilingProgram();
+  Program& maskProgram();
   void notify(ContextEvent e);
   void render(const Container& node, const Matrix& root, const BuildTarget& target);
 };
 
 void Renderer::Impl::createGpu() {
   sprite = linkProgram(spriteVertex, spriteFragment, "sprite");
-  tiling = linkProgram(spriteVertex, tilingFragment, "tiling");
-  mask = linkProgram(passVertex, std::string(passPreamble) + maskFragment, "mask");
-  glUseProgram(mask.id);
-  glUniform1i(mask.at("uMask"), 1);
+  // The others compile on first use: a fresh install's first frame waits for each compile.
+  currentProgram = sprite.id;
 
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
@@ -418,6 +418,23 @@ Program& Renderer::Impl::filterProgram(const std::string& source) {
   return it->second;
 }
 
+Program& Renderer::Impl::tilingProgram() {
+  if (tiling.id == 0) {
+    tiling = linkProgram(spriteVertex, tilingFragment, "tiling");
+    currentProgram = tiling.id;
+  }
+  return tiling;
+}
+
+Program& Renderer::Impl::maskProgram() {
+  if (mask.id == 0) {
+    mask = linkProgram(passVertex, std::string(passPreamble) + maskFragment, "mask");
+    glUniform1i(mask.at("uMask"), 1);
+    currentProgram = mask.id;
+  }
+  return mask;
+}
+
 void Renderer::Impl::setUniforms(Program& p, const Filter& f) {
   GLuint unit = 1;
   for (const auto& [name, value] : f.uniforms) {
@@ -558,7 +575,7 @@ void Renderer::Impl::execute() {
     case CommandType::drawTiling: {
       targets.back().fresh = false;
       ensureTexture(*c.texture);
-      Program& p = c.type == CommandType::draw ? sprite : tiling;
+      Program& p = c.type == CommandType::draw ? sprite : tilingProgram();
       use(p);
       if (c.type == CommandType::drawTiling) {
         glUniform4fv(p.at("uFrame"), 1, c.frame.data());
@@ -576,7 +593,7 @@ void Renderer::Impl::execute() {
       break;
     }
     case CommandType::mask:
-      use(mask);
+      use(maskProgram());
       bindTexture(1, slots[static_cast<std::size_t>(c.maskSlot)].texture);
       runPass(mask, c, slots[static_cast<std::size_t>(c.slot)]);
       break;

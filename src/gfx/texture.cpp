@@ -2,6 +2,8 @@
 
 #include "core/error.hpp"
 
+#include <cstring>
+
 namespace vrw::gfx {
 
 namespace {
@@ -13,14 +15,29 @@ void checkSize(int width, int height) {
   }
 }
 
+std::uint8_t premultiplied(unsigned channel, unsigned alpha) {
+  return static_cast<std::uint8_t>((channel * alpha + 127) / 255);
+}
+
+// UI pictures are mostly fully opaque or fully clear pixels, which premultiply to themselves
+// and to zero: only the edges between them need the arithmetic.
 void premultiply(const Image& image, std::vector<std::uint8_t>& out) {
-  out.resize(image.pixels.size());
-  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-    unsigned a = image.pixels[i + 3];
-    for (std::size_t c = 0; c < 3; ++c) {
-      out[i + c] = static_cast<std::uint8_t>((image.pixels[i + c] * a + 127) / 255);
+  const std::size_t size = image.pixels.size();
+  out.resize(size);
+  const std::uint8_t* in = image.pixels.data();
+  std::uint8_t* to = out.data();
+  for (std::size_t i = 0; i < size; i += 4) {
+    const unsigned a = in[i + 3];
+    if (a == 255) {
+      std::memcpy(to + i, in + i, 4);
+    } else if (a == 0) {
+      std::memset(to + i, 0, 4);
+    } else {
+      to[i] = premultiplied(in[i], a);
+      to[i + 1] = premultiplied(in[i + 1], a);
+      to[i + 2] = premultiplied(in[i + 2], a);
+      to[i + 3] = static_cast<std::uint8_t>(a);
     }
-    out[i + 3] = static_cast<std::uint8_t>(a);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "sim/state_hash.hpp"
 #include "state/app_store.hpp"
 #include "state/game_slices.hpp"
+#include "state/json_text.hpp"
 #include "state/start_parameters.hpp"
 #include "world/item.hpp"
 #include "world/room_structure.hpp"
@@ -112,7 +113,12 @@ nlohmann::json Simulation::savedGame() const {
   return world::buildSave(gameState(), state::progressToJson(progress()), 0);
 }
 
-std::uint64_t Simulation::stateHash() const { return fnv1a64(savedGame().dump()); }
+std::uint64_t Simulation::stateHash() const {
+  // The hash is of savedGame().dump(); the text writer and a sort of its members give the same
+  // bytes at a fraction of the cost of building the value.
+  return fnv1a64(state::canonicalJsonText(
+      world::buildSaveText(gameState(), state::progressToText(progress()), 0)));
+}
 
 std::string traceHeader() { return "frame,gameTime,roomTime,character,roomId,x,y,z,action"; }
 

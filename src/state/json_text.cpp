@@ -6,7 +6,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <tuple>
+#include <vector>
 
 namespace vrw::state {
 
@@ -247,5 +250,218 @@ std::string jsonText(const nlohmann::json& value) {
   appendValueText<false>(out, value);
   return out;
 }
+
+} // namespace vrw::state
+
+namespace vrw::state {
+
+namespace {
+
+class Canonicaliser {
+public:
+  explicit Canonicaliser(std::string_view in) : in_(in) { out_.reserve(in.size()); }
+
+  std::string run() {
+    value();
+    if (pos_ != in_.size()) {
+      fail();
+    }
+    return std::move(out_);
+  }
+
+private:
+  struct Member {
+    std::string_view key; // the raw literal, quotes and escapes included
+    bool escaped = false; // its text differs from the key it reads as
+    std::size_t from = 0; // the member's text in out_, key included
+    std::size_t to = 0;
+  };
+
+  [[noreturn]] static void fail() { throw core::Error("not a JSON text our writers make"); }
+
+  char peek() const { return pos_ < in_.size() ? in_[pos_] : '\0'; }
+
+  void value() {
+    switch (peek()) {
+    case '{': object(); break;
+    case '[': array(); break;
+    case '"': out_ += stringLiteral().first; break;
+    case 't': literal("true"); break;
+    case 'f': literal("false"); break;
+    case 'n': literal("null"); break;
+    default: number();
+    }
+  }
+
+  void literal(std::string_view word) {
+    if (in_.substr(pos_, word.size()) != word) {
+      fail();
+    }
+    out_ += word;
+    pos_ += word.size();
+  }
+
+  // The literal and whether it holds escapes.
+  std::pair<std::string_view, bool> stringLiteral() {
+    const std::size_t from = pos_++;
+    bool escaped = false;
+    while (pos_ < in_.size() && in_[pos_] != '"') {
+      if (in_[pos_] == '\\') {
+        escaped = true;
+        ++pos_;
+      }
+      ++pos_;
+    }
+    if (pos_ >= in_.size()) {
+      fail();
+    }
+    ++pos_;
+    return {in_.substr(from, pos_ - from), escaped};
+  }
+
+  void number() {
+    const std::size_t from = pos_;
+    bool fraction = false;
+    while (pos_ < in_.size()) {
+      const char c = in_[pos_];
+      if (c == '.' || c == 'e' || c == 'E') {
+        fraction = true;
+      } else if (!(c == '-' || c == '+' || (c >= '0' && c <= '9'))) {
+        break;
+      }
+      ++pos_;
+    }
+    if (pos_ == from) {
+      fail();
+    }
+    const std::string_view text = in_.substr(from, pos_ - from);
+    if (!fraction && fitsAnInteger(text)) {
+      out_ += text;
+      return;
+    }
+    // Our writers give the shortest exact form; dump() has its own way with exponents.
+    double v = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+      fail();
+    }
+    std::array<char, 64> buffer{};
+    char* end = ::nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+    out_.append(buffer.data(), end);
+  }
+
+  // dump() reads whole numbers past 64 bits as floating-point ones.
+  static bool fitsAnInteger(std::string_view text) {
+    const char* end = text.data() + text.size();
+    if (text.front() == '-') {
+      std::int64_t n = 0;
+      const auto read = std::from_chars(text.data(), end, n);
+      return read.ec == std::errc() && read.ptr == end;
+    }
+    std::uint64_t n = 0;
+    const auto read = std::from_chars(text.data(), end, n);
+    return read.ec == std::errc() && read.ptr == end;
+  }
+
+  void array() {
+    out_ += '[';
+    ++pos_;
+    if (peek() == ']') {
+      out_ += ']';
+      ++pos_;
+      return;
+    }
+    while (true) {
+      value();
+      const char c = peek();
+      ++pos_;
+      out_ += c;
+      if (c == ']') {
+        return;
+      }
+      if (c != ',') {
+        fail();
+      }
+    }
+  }
+
+  static std::string unescaped(std::string_view literal) {
+    return nlohmann::json::parse(literal).get<std::string>();
+  }
+
+  static bool keyLess(const Member& a, const Member& b) {
+    if (!a.escaped && !b.escaped) {
+      return a.key.substr(1, a.key.size() - 2) < b.key.substr(1, b.key.size() - 2);
+    }
+    return unescaped(a.key) < unescaped(b.key);
+  }
+
+  void object() {
+    const std::size_t start = out_.size();
+    out_ += '{';
+    ++pos_;
+    if (peek() == '}') {
+      out_ += '}';
+      ++pos_;
+      return;
+    }
+    // One stack of members for all the open objects: no allocation per object.
+    const std::size_t base = members_.size();
+    bool sorted = true;
+    while (true) {
+      if (peek() != '"') {
+        fail();
+      }
+      Member m;
+      m.from = out_.size();
+      std::tie(m.key, m.escaped) = stringLiteral();
+      if (peek() != ':') {
+        fail();
+      }
+      ++pos_;
+      out_ += m.key;
+      out_ += ':';
+      value();
+      m.to = out_.size();
+      if (members_.size() > base && !keyLess(members_.back(), m)) {
+        sorted = false;
+      }
+      members_.push_back(m);
+      const char c = peek();
+      ++pos_;
+      if (c == '}') {
+        break;
+      }
+      if (c != ',') {
+        fail();
+      }
+      out_ += ',';
+    }
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
+    if (!sorted) {
+      scratch_.assign(out_, start);
+      std::sort(first, members_.end(), keyLess);
+      out_.resize(start + 1);
+      for (auto m = first; m != members_.end(); ++m) {
+        if (m != first) {
+          out_ += ',';
+        }
+        out_.append(scratch_, m->from - start, m->to - m->from);
+      }
+    }
+    members_.erase(first, members_.end());
+    out_ += '}';
+  }
+
+  std::string_view in_;
+  std::size_t pos_ = 0;
+  std::string out_;
+  std::vector<Member> members_;
+  std::string scratch_;
+};
+
+} // namespace
+
+std::string canonicalJsonText(std::string_view jsonText) { return Canonicaliser(jsonText).run(); }
 
 } // namespace vrw::state

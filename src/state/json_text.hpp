@@ -25,3 +25,13 @@ std::string jsonText(const nlohmann::json& value);
 std::string quotedText(std::string_view jsonText);
 
 } // namespace vrw::state
+
+namespace vrw::state {
+
+// The JSON text as nlohmann::json's dump() writes the value it parses to: members of every
+// object sorted by key, floating-point numbers in dump()'s form, everything else as it stands.
+// For JSON written by our own writers (compact, no duplicate keys); fails with "not a JSON text
+// our writers make" otherwise. Hashing this instead of building the value first costs a fraction.
+std::string canonicalJsonText(std::string_view jsonText);
+
+} // namespace vrw::state

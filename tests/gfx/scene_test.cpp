@@ -224,3 +224,28 @@ TEST(MeshCheck, BadGeometryFailsWithAClearMessage) {
   m->indices = {0, 1, 2};
   EXPECT_EQ(build(stage).stats.batches, 1);
 }
+
+TEST(TexturePixels, PremultiplyRoundsEveryChannelAndAlphaAndLeavesAlphaAlone) {
+  // Every channel value against every alpha, with the red, green and blue channels distinct so a
+  // fast path that copies or clears the wrong bytes shows up.
+  Image image(256, 256);
+  for (int a = 0; a < 256; ++a) {
+    for (int c = 0; c < 256; ++c) {
+      std::uint8_t* p = image.pixel(c, a);
+      p[0] = static_cast<std::uint8_t>(c);
+      p[1] = static_cast<std::uint8_t>(255 - c);
+      p[2] = static_cast<std::uint8_t>(c * 7);
+      p[3] = static_cast<std::uint8_t>(a);
+    }
+  }
+  const auto source = TextureSource::fromImage(image);
+  const auto& out = source->premultipliedPixels();
+  ASSERT_EQ(out.size(), image.pixels.size());
+  for (std::size_t i = 0; i < out.size(); i += 4) {
+    const unsigned a = image.pixels[i + 3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      ASSERT_EQ(out[i + k], (image.pixels[i + k] * a + 127) / 255) << "pixel " << i / 4;
+    }
+    ASSERT_EQ(out[i + 3], a);
+  }
+}

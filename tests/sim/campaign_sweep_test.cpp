@@ -1,6 +1,7 @@
 #include "campaign/campaign_sources.hpp"
 #include "core/error.hpp"
 #include "sim/run.hpp"
+#include "sim/state_hash.hpp"
 #include "world/room_format.hpp"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,8 @@ TEST(BuiltInCampaign, EveryRoomPlaysWithoutFailing) {
         ScriptInput script(events);
         runScript(simulation, script, 240, defaultFrameMs);
         EXPECT_FALSE(simulation.gameOver()) << roomId;
+        // The hash is written from the game state directly; it must stay the built value's.
+        EXPECT_EQ(simulation.stateHash(), fnv1a64(simulation.savedGame().dump())) << roomId;
       } catch (const std::exception& e) {
         ADD_FAILURE() << roomId << ": " << core::formatErrorChain(e);
       }

@@ -53,5 +53,27 @@ TEST(QuotedJsonText, ReadsBackAsTheSameValue) {
   EXPECT_THROW(appendQuotedJsonText(out, nlohmann::json("bad \xff")), core::Error);
 }
 
+TEST(CanonicalJsonText, IsWhatDumpWritesForTheParsedValue) {
+  // Members out of order at every depth, numbers as std::to_chars writes them (0.0001 as 1e-04,
+  // which dump() writes 0.0001), keys with escapes that sort differently once read (a\n before
+  // a\\).
+  for (const std::string text : {
+           R"({"z":1,"a":{"y":[{"q":0.0001,"b":1e-07}],"x":-2.5},"m":"s\"t"})",
+           R"([{"b":1e+300,"a":123456789012345680000},{},[],null,true,false,"x"])",
+           R"({"b\"":1,"b":2,"a\\":3,"a\n":4,"\u0001":5,"é":6,"e":7})",
+           R"({"k":0.30000000000000004,"j":5e-324,"i":-1.7976931348623157e+308,"h":1.0})",
+           R"({"saveTime":0,"gameState":{"t":{"x":0.1,"y":0.2}},"gameInPlay":{}})",
+       }) {
+    EXPECT_EQ(canonicalJsonText(text), nlohmann::json::parse(text).dump()) << text;
+  }
+}
+
+TEST(CanonicalJsonText, RefusesWhatIsNotJson) {
+  for (const std::string bad :
+       {"", "{", R"({"a")", R"({"a":1,})", "[1 2]", "tru", R"("open)", "{1:2}", "1.5.5", "[1]]"}) {
+    EXPECT_THROW(canonicalJsonText(bad), core::Error) << bad;
+  }
+}
+
 } // namespace
 } // namespace vrw::state

@@ -305,6 +305,15 @@ public:
       core::logError(core::formatErrorChain(std::current_exception()));
     }
     renderer_->render(*top_);
+    if (firstFrameLogged_ && !firstDrawLogged_) {
+      // Drawing the first frame compiles the programs it needs: the cost of an empty shader cache.
+      firstDrawLogged_ = true;
+      const auto sinceStart = std::chrono::steady_clock::now() - processStart();
+      core::logInfo("first-gameplay drawn " +
+                    std::to_string(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count()) +
+                    " ms after start");
+    }
     if (shot_) {
       shot_ = false;
       saveScreenshot();
@@ -633,6 +642,7 @@ private:
   int restoredListener_ = 0;
   std::optional<double> lastFrameMs_;
   bool firstFrameLogged_ = false;
+  bool firstDrawLogged_ = false;
   bool shot_ = false;
   bool loseContext_ = false;
   std::optional<double> restoreAtMs_;
