@@ -1,6 +1,7 @@
 #include "core/log.hpp"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace vrw::core {
@@ -17,26 +18,44 @@ const char* levelName(LogLevel level) {
   return "?";
 }
 
-// The only process-wide hook of the logger: swapped by ScopedLogSink.
-LogSink& currentSink() {
-  static LogSink sink;
+// The only process-wide hook of the logger: swapped by ScopedLogSink. Simulations on other
+// threads log meanwhile, so it is held under a lock and called on a copy, outside the lock, so
+// that a sink may itself log.
+struct SinkSlot {
+  std::mutex mutex;
+  LogSink sink;
+};
+
+SinkSlot& sinkSlot() {
+  static SinkSlot slot;
+  return slot;
+}
+
+LogSink exchangeSink(LogSink sink) {
+  SinkSlot& slot = sinkSlot();
+  const std::lock_guard lock(slot.mutex);
+  slot.sink.swap(sink);
   return sink;
 }
 
 } // namespace
 
 void logLine(LogLevel level, std::string_view text) {
-  if (const auto& sink = currentSink()) {
+  LogSink sink;
+  {
+    SinkSlot& slot = sinkSlot();
+    const std::lock_guard lock(slot.mutex);
+    sink = slot.sink;
+  }
+  if (sink) {
     sink(level, text);
     return;
   }
   std::fprintf(stderr, "[%s] %.*s\n", levelName(level), static_cast<int>(text.size()), text.data());
 }
 
-ScopedLogSink::ScopedLogSink(LogSink sink) : previous_(std::move(currentSink())) {
-  currentSink() = std::move(sink);
-}
+ScopedLogSink::ScopedLogSink(LogSink sink) : previous_(exchangeSink(std::move(sink))) {}
 
-ScopedLogSink::~ScopedLogSink() { currentSink() = std::move(previous_); }
+ScopedLogSink::~ScopedLogSink() { exchangeSink(std::move(previous_)); }
 
 } // namespace vrw::core

@@ -37,13 +37,15 @@ bool byTypeAllows(const world::Disappearing& rule, ItemType type) {
 }
 
 // Id buffers for the events being dispatched, one pair per level of nesting (handlers move
-// items, whose touches dispatch again); reused, so a touch allocates nothing once warm.
+// items, whose touches dispatch again); reused, so a touch allocates nothing once warm. One
+// set per thread, as simulations may run side by side; on one thread dispatches nest strictly,
+// so simulations taking turns there never see each other's entries.
 struct IdBuffers {
   std::vector<std::string> ids;
   std::size_t top = 0;
 };
 IdBuffers& idBuffers() {
-  static IdBuffers buffers;
+  thread_local IdBuffers buffers;
   return buffers;
 }
 

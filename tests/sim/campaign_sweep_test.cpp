@@ -1,7 +1,7 @@
-#include "campaign/campaign_sources.hpp"
 #include "core/error.hpp"
 #include "sim/run.hpp"
 #include "sim/state_hash.hpp"
+#include "sim_test_support.hpp"
 #include "world/room_format.hpp"
 
 #include <gtest/gtest.h>
@@ -26,22 +26,11 @@ at 3600 press jump
 at 3800 release jump
 )";
 
-const world::Campaign& builtInCampaign() {
-  static const world::Campaign campaign = [] {
-    world::Campaign c = world::campaignFromJson(campaign::compileCampaign(
-        campaign::readRoomSources(std::string(VRW_SOURCE_DIR) + "/resources/campaign")));
-    c.locator = world::CampaignLocator{std::string(world::originalUserId),
-                                       std::string(world::originalCampaignName), -1};
-    return c;
-  }();
-  return campaign;
-}
-
 // Every room of the game, entered by level select as Quib and as Dorl and played for four
 // seconds: whatever its monsters, doors and controls do, nothing fails and the character is
 // still in the game.
 TEST(BuiltInCampaign, EveryRoomPlaysWithoutFailing) {
-  const world::Campaign& campaign = builtInCampaign();
+  const world::Campaign& campaign = testing::builtInCampaign();
   ASSERT_EQ(campaign.rooms.size(), 276u);
   const std::vector<ScriptEvent> events = parseInputScript(restlessScript);
   for (const auto& [roomId, unused] : campaign.rooms) {

@@ -39,6 +39,18 @@ inline const world::Campaign& fixtureCampaign() {
   return campaign;
 }
 
+// The game's own rooms, compiled from their sources as the build compiles them.
+inline const world::Campaign& builtInCampaign() {
+  static const world::Campaign campaign = [] {
+    world::Campaign c = world::campaignFromJson(campaign::compileCampaign(
+        campaign::readRoomSources(std::string(VRW_SOURCE_DIR) + "/resources/campaign")));
+    c.locator = world::CampaignLocator{std::string(world::originalUserId),
+                                       std::string(world::originalCampaignName), -1};
+    return c;
+  }();
+  return campaign;
+}
+
 inline SimulationSetup fixtureSetup(const std::string& roomId) {
   SimulationSetup setup;
   setup.locator = *fixtureCampaign().locator;
