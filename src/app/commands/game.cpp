@@ -665,6 +665,7 @@ int runGame(Args args) {
       return std::make_unique<storage::Persistence>(store, *storage);
     };
     setup.options.menusFromStore = true;
+    setup.options.declineReincarnationAtOnce = false; // the dialogs offer it
     session = std::make_unique<game::GameSession>(campaign, std::move(setup));
     menus::registerGameFlowListeners(session->store());
   } catch (...) {
