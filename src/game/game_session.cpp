@@ -94,6 +94,9 @@ world::GameStartOptions GameSession::newGameOptions() const {
 
 void GameSession::startNewGame(world::GameStartOptions options) {
   world::createGameState(campaign_, nullptr, gameState_, options);
+  // A window plays one game after another in the same session.
+  gameOver_ = false;
+  allLivesLost_ = false;
   // The rooms the characters start in count as explored from the first frame.
   for (const auto& room : {gameState_.characterRooms.quib, gameState_.characterRooms.dorl}) {
     if (room) {
@@ -106,6 +109,8 @@ void GameSession::startNewGame() { startNewGame(newGameOptions()); }
 
 void GameSession::continueGame(const nlohmann::json& save) {
   world::restoreSavedGame(save, gameState_);
+  gameOver_ = false;
+  allLivesLost_ = false;
   if (save.contains("gameInPlay")) {
     state::restoreProgressFromSave(*store_, save);
   }

@@ -409,7 +409,8 @@ private:
     }
     gameLoaded_ = true; // a failed load is reported once, not every frame
     try {
-      const auto& locator = inPlay.gameInPlay.campaignLocator;
+      // A copy: starting the game replaces the slice the record lives in.
+      const std::optional<world::CampaignLocator> locator = inPlay.gameInPlay.campaignLocator;
       if (!locator) {
         throw core::Error("game is marked as running, but we have no campaign locator, no way "
                           "to know which campaign to load");
@@ -685,6 +686,7 @@ int runGame(Args args) {
       return std::make_unique<storage::Persistence>(store, *storage);
     };
     setup.options.menusFromStore = true;
+    setup.options.declineReincarnationAtOnce = false; // the dialogs offer it
     session = std::make_unique<game::GameSession>(campaign, std::move(setup));
     menus::registerGameFlowListeners(session->store());
   } catch (...) {
