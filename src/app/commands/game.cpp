@@ -2,8 +2,8 @@
 #include "app/game_audio.hpp"
 #include "app/hud_font.hpp"
 #include "app/input_bridge.hpp"
-#include "app/output_file.hpp"
 #include "app/menu_layer.hpp"
+#include "app/output_file.hpp"
 
 #include "core/error.hpp"
 #include "core/log.hpp"

@@ -1,7 +1,7 @@
 #include "app/commands.hpp"
-#include "app/output_file.hpp"
 #include "app/hud_font.hpp"
 #include "app/menu_layer.hpp"
+#include "app/output_file.hpp"
 
 #include "core/error.hpp"
 #include "gfx/gl_context.hpp"
