@@ -167,9 +167,8 @@ private:
 // Places blocks one below the other, lines within them, and floats at the sides.
 class Flow {
 public:
-  Flow(const Font& font, SpriteProvider* sprites, const RichOptions& options)
-      : font_(font), sprites_(sprites), options_(options),
-        width_(std::max(blockSize, options.width)) {
+  Flow(const Font& /*font*/, SpriteProvider* sprites, const RichOptions& options)
+      : sprites_(sprites), options_(options), width_(std::max(blockSize, options.width)) {
     scaleX_ = options.style.doubleWidth ? 2 : 1;
     scaleY_ = options.style.doubleHeight ? 2 : 1;
   }
@@ -454,7 +453,6 @@ private:
     return t;
   }
 
-  const Font& font_;
   SpriteProvider* sprites_;
   const RichOptions& options_;
   double width_;
