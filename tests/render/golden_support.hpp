@@ -2,9 +2,11 @@
 
 // Pictures compared with the ones checked in under golden/: a failure writes NAME.actual.png
 // beside NAME.png; VRW_UPDATE_GOLDEN=1 rewrites the pictures instead.
+#include "host/resource_table.hpp"
 #include "image/image.hpp"
 #include "image/png.hpp"
 #include "render/palette.hpp"
+#include "world/campaign_codec.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,13 @@
 #include <string>
 
 namespace vrw::render::testing {
+
+// The campaign the game ships, decoded once for the pictures drawn from its rooms.
+inline const world::Campaign& builtInCampaign() {
+  static const world::Campaign campaign =
+      world::decodeCampaignText(host::ResourceTable::embedded().readText("/assets/campaign.json"));
+  return campaign;
+}
 
 inline std::string goldenPath(const std::string& name, bool actual) {
   return std::string(VRW_TEST_DIR) + "/golden/" + name + (actual ? ".actual.png" : ".png");

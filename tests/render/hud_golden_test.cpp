@@ -18,12 +18,6 @@ using namespace testing;
 constexpr int width = 256;
 constexpr int height = 192;
 
-const world::Campaign& builtInCampaign() {
-  static const world::Campaign campaign =
-      world::decodeCampaignText(host::ResourceTable::embedded().readText("/assets/campaign.json"));
-  return campaign;
-}
-
 // The jail cell with both characters in it, Quib armed and shielded, Dorl carrying a cube,
 // with the HUD over it; texts are the stand-in boxes.
 class HudGolden : public gltest::GlTest {

@@ -17,12 +17,6 @@ using namespace testing;
 constexpr int width = 320;
 constexpr int height = 240;
 
-const world::Campaign& builtInCampaign() {
-  static const world::Campaign campaign =
-      world::decodeCampaignText(host::ResourceTable::embedded().readText("/assets/campaign.json"));
-  return campaign;
-}
-
 std::shared_ptr<world::Room> loadForNewGame(const std::string& id) {
   static const world::FlagMap none;
   world::RoomLoadInputs inputs;
