@@ -202,12 +202,26 @@ void InputStateTracker::keyDown(std::string_view rawKey, bool repeat) {
     return;
   }
   std::erase_if(keyboard_, [&](const KeyPress& k) { return k.key == key; });
+  std::erase(releasedUnseen_, key);
   keyboard_.push_back({std::move(key), ++lastSerial_});
 }
 
 void InputStateTracker::keyUp(std::string_view rawKey) {
   const std::string key = formKeyName(rawKey);
-  std::erase_if(keyboard_, [&](const KeyPress& k) { return k.key == key; });
+  // A tap shorter than a frame (a slow frame, a quick finger) must still reach one snapshot,
+  // so a key pressed since the last update is let go only after the next one.
+  auto it = std::find_if(keyboard_.begin(), keyboard_.end(),
+                         [&](const KeyPress& k) { return k.key == key; });
+  if (it == keyboard_.end()) {
+    return;
+  }
+  if (it->serial > serialSeen_) {
+    if (std::find(releasedUnseen_.begin(), releasedUnseen_.end(), key) == releasedUnseen_.end()) {
+      releasedUnseen_.push_back(key);
+    }
+    return;
+  }
+  keyboard_.erase(it);
 }
 
 // Key-ups are lost while the window is not focused, so nothing may stay held.
@@ -239,7 +253,10 @@ void InputStateTracker::runPendingResizeClear(double atMs) {
   }
 }
 
-void InputStateTracker::clearKeyboard() { keyboard_.clear(); }
+void InputStateTracker::clearKeyboard() {
+  keyboard_.clear();
+  releasedUnseen_.clear();
+}
 
 void InputStateTracker::gamepadConnected(int slot, int buttonCount, int axisCount) {
   if (slot < 0) {
@@ -299,7 +316,13 @@ void InputStateTracker::tick(double atTime) {
 
 void InputStateTracker::update(double atTime) {
   runPendingResizeClear(atTime);
-  finishUpdate(InputSnapshot{keyboard_, hud_, pads_, atTime});
+  InputSnapshot snapshot{keyboard_, hud_, pads_, atTime};
+  serialSeen_ = lastSerial_;
+  for (const auto& key : releasedUnseen_) {
+    std::erase_if(keyboard_, [&](const KeyPress& k) { return k.key == key; });
+  }
+  releasedUnseen_.clear();
+  finishUpdate(std::move(snapshot));
 }
 
 void InputStateTracker::update(const InputSnapshot& recorded) {
@@ -307,6 +330,8 @@ void InputStateTracker::update(const InputSnapshot& recorded) {
   for (const auto& k : keyboard_) {
     lastSerial_ = std::max(lastSerial_, k.serial);
   }
+  serialSeen_ = lastSerial_;
+  releasedUnseen_.clear();
   hud_ = recorded.hudInputState;
   pads_ = recorded.gamepads;
   finishUpdate(recorded);

@@ -207,6 +207,8 @@ private:
   InputStateSettings settings_;
   std::vector<KeyPress> keyboard_;
   std::int64_t lastSerial_ = 0;
+  std::int64_t serialSeen_ = 0;             // the newest key-down an update has seen
+  std::vector<std::string> releasedUnseen_; // let go before any update saw them held
   std::vector<std::optional<GamepadSnapshot>> pads_;
   HudInputState hud_;
   std::deque<InputSnapshot> snapshots_;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Plays the real window with synthetic key presses: from the main menu into the built-in game
-# ("Play the game", "The Roduvidodi Empire", the crowns dismissed), where Quib, sent to a jail
-# room by the cheats' level select, holds the right arrow and walks out through the door he
-# came in by, then holds the left arrow and walks back. Escape opens the main menu over the
+# ("Play the game", "The Roduvidodi Empire", the crowns dismissed), where Quib, sent to a room
+# without monsters by the cheats' level select, holds the right arrow and walks out through the
+# door he came in by, then holds the left arrow and walks back. Escape opens the main menu over the
 # game and closes it again; then "Exit", twice, leaves with the game saved. The session is
 # recorded live, and the recording played headless must pass through both rooms and end in the
 # same state.
@@ -13,11 +13,29 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
-"$game" --data-dir "$dir/data" --cheats --start-room roduvidodi30 --record "$dir/live.jsonl" \
+"$game" --data-dir "$dir/data" --cheats --start-room roduvidodi56 --record "$dir/live.jsonl" \
   >"$dir/log" 2>&1 &
 pid=$!
-window=$(xdotool search --sync --onlyvisible --name '^Varrowind$' | head -1)
+# A game that fails must fail the test with its log, never hang it.
+fail() {
+  echo "$1" >&2
+  kill "$pid" 2>/dev/null || true
+  cat "$dir/log" >&2
+  exit 1
+}
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Varrowind$' | head -1) ||
+  fail "no game window within 60 s"
 xdotool windowfocus --sync "$window" || true
+# Each step waits for the game to be there: a loaded machine or an empty shader cache makes
+# the first frames slow, and a key meant for one menu must not reach another.
+waitFor() {
+  for _ in $(seq 600); do
+    grep -q "$1" "$dir/log" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the game ended waiting for \"$1\""
+    sleep 0.1
+  done
+  fail "no \"$1\" within 60 s"
+}
 # A key held over a few frames, as a player presses it.
 press() {
   xdotool keydown "$1"
@@ -25,9 +43,11 @@ press() {
   xdotool keyup "$1"
   sleep 0.5
 }
-sleep 1
+waitFor "first frame drawn"
 press Return # Play the game
 press Return # The Roduvidodi Empire
+waitFor "first-gameplay drawn"
+sleep 0.5
 # The crowns go with a click: a key still held when play starts would reach the replay as a
 # fresh press.
 xdotool mousemove --window "$window" 400 300 click 1
@@ -45,6 +65,11 @@ press Escape
 press End # "Exit"
 press Return
 press Return # "Again to exit"
+for _ in $(seq 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the game was still running 30 s after \"Again to exit\""
 wait "$pid"
 cat "$dir/log"
 # "Exit" saved the game where Quib stands.
@@ -53,7 +78,7 @@ if command -v sqlite3 >/dev/null; then
 else
   saved=$(grep -a savedGames "$dir/data/storage.sqlite3" || true)
 fi
-if ! grep -q 'roduvidodi30' <<<"$saved"; then
+if ! grep -q "roduvidodi56" <<<"$saved"; then
   echo "no saved game in the storage after exiting" >&2
   exit 1
 fi
@@ -67,10 +92,14 @@ if [ -z "$live" ] || [ "$live" != "$replayed" ]; then
   echo "the replay ended in state $replayed, the window in $live" >&2
   exit 1
 fi
+if ! grep -q "^lives lost: 0$" <<<"$(cat "$dir/replayed")"; then
+  echo "Quib lost a life on the way" >&2
+  exit 1
+fi
 # The rooms Quib was in, frame by frame, without repeats.
 rooms=$(tail -n +2 "$dir/trace.csv" | cut -d, -f5 | uniq | tr '\n' ' ')
-if [ "$rooms" != "roduvidodi30 roduvidodi34 roduvidodi30 " ]; then
-  echo "Quib went through: $rooms (expected roduvidodi30 roduvidodi34 roduvidodi30)" >&2
+if [ "$rooms" != "roduvidodi56 roduvidodi54 roduvidodi56 " ]; then
+  echo "Quib went through: $rooms (expected roduvidodi56 roduvidodi54 roduvidodi56)" >&2
   exit 1
 fi
 echo "Quib walked through: $rooms; the replay matches ($live)"

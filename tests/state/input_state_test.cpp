@@ -118,6 +118,38 @@ TEST(InputState, EachInputSourceTapsHoldsAndReleases) {
   }
 }
 
+// A key pressed and let go between two frames (a slow frame, a quick tap) is held for exactly
+// one frame; a key held across a frame is let go at once.
+TEST(InputState, TapsShorterThanAFrameReachOneFrame) {
+  Rig r;
+  r.frame();
+  r.tracker.keyDown("ArrowUp", false);
+  r.tracker.keyUp("ArrowUp");
+  r.frame();
+  EXPECT_EQ(r.press(away), ActionPress::tap);
+  r.frame();
+  EXPECT_EQ(r.press(away), ActionPress::released);
+
+  // Pressed again before the frame: one press, still held afterwards.
+  r.tracker.keyDown("D", false);
+  r.tracker.keyUp("D");
+  r.tracker.keyDown("D", false);
+  r.frame();
+  EXPECT_EQ(r.press(fire), ActionPress::tap);
+  r.frame();
+  EXPECT_EQ(r.press(fire), ActionPress::hold);
+  r.tracker.keyUp("D");
+  r.frame();
+  EXPECT_EQ(r.press(fire), ActionPress::released);
+
+  // Losing focus drops a pending tap too.
+  r.tracker.keyDown(" ", false);
+  r.tracker.keyUp(" ");
+  r.tracker.focusChanged(false);
+  r.frame();
+  EXPECT_EQ(r.press(jump), ActionPress::released);
+}
+
 TEST(InputState, PadsAndIndicesThatDoNotExistAreSkipped) {
   Rig r;
   r.tracker.gamepadConnected(1, 4, 1); // too few buttons for the d-pad, one axis

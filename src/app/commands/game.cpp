@@ -163,6 +163,14 @@ std::chrono::steady_clock::time_point processStart() {
   return start;
 }
 
+void logSinceStart(const std::string& what) {
+  const auto since = std::chrono::steady_clock::now() - processStart();
+  core::logInfo(
+      what + " " +
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(since).count()) +
+      " ms after start");
+}
+
 // The HUD takes presses of the main mouse button and of fingers.
 std::optional<render::HudPointerEvent> hudPointerEvent(const host::PointerEvent& p, double atMs) {
   using host::PointerPhase;
@@ -279,11 +287,7 @@ public:
     }
     if (!firstFrameLogged_ && gameLoaded_ && session_.currentRoom()) {
       firstFrameLogged_ = true;
-      const auto sinceStart = std::chrono::steady_clock::now() - processStart();
-      core::logInfo("first-gameplay " +
-                    std::to_string(
-                        std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count()) +
-                    " ms after start");
+      logSinceStart("first-gameplay");
     }
     followDialogMusic();
 
@@ -305,14 +309,14 @@ public:
       core::logError(core::formatErrorChain(std::current_exception()));
     }
     renderer_->render(*top_);
+    // Drawing a first frame compiles the programs it needs: the cost of an empty shader cache.
+    if (!firstWindowFrameLogged_) {
+      firstWindowFrameLogged_ = true;
+      logSinceStart("first frame drawn");
+    }
     if (firstFrameLogged_ && !firstDrawLogged_) {
-      // Drawing the first frame compiles the programs it needs: the cost of an empty shader cache.
       firstDrawLogged_ = true;
-      const auto sinceStart = std::chrono::steady_clock::now() - processStart();
-      core::logInfo("first-gameplay drawn " +
-                    std::to_string(
-                        std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count()) +
-                    " ms after start");
+      logSinceStart("first-gameplay drawn");
     }
     if (shot_) {
       shot_ = false;
@@ -644,6 +648,7 @@ private:
   std::optional<double> lastFrameMs_;
   bool firstFrameLogged_ = false;
   bool firstDrawLogged_ = false;
+  bool firstWindowFrameLogged_ = false;
   bool shot_ = false;
   bool loseContext_ = false;
   std::optional<double> restoreAtMs_;
