@@ -140,6 +140,7 @@ GameAudio::GameAudio(GameAudioOptions options)
 
 GameAudio::~GameAudio() {
   intro_.reset();
+  menuLoop_.reset();
   // The device stops rendering before the nodes it mixes go.
   device_.reset();
   player_.reset();
@@ -167,8 +168,14 @@ void GameAudio::frame(bool mute) {
   player_->setMuted(mute);
   if (mute) {
     intro_.reset();
-  } else if (intro_) {
-    intro_->update();
+    menuLoop_.reset();
+    menuLoopId_.clear();
+  } else {
+    for (auto* s : {intro_.get(), menuLoop_.get()}) {
+      if (s != nullptr) {
+        s->update();
+      }
+    }
   }
   player_->update();
 }
@@ -204,6 +211,22 @@ void GameAudio::startIntroLoop() {
 }
 
 void GameAudio::stopIntroLoop() { intro_.reset(); }
+
+void GameAudio::setMenuLoop(std::string_view soundId, double gain) {
+  if (soundId == menuLoopId_ || (player_->muted() && !soundId.empty())) {
+    return;
+  }
+  menuLoop_.reset();
+  menuLoopId_ = soundId;
+  if (soundId.empty()) {
+    return;
+  }
+  sound::SoundOptions o;
+  o.soundId = std::string(soundId);
+  o.loop = true;
+  o.gain = gain;
+  menuLoop_ = std::make_unique<sound::OneOffSound>(*player_, o);
+}
 
 bool GameAudio::introPlaying() const { return intro_ && intro_->playing(); }
 

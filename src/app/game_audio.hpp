@@ -66,6 +66,9 @@ public:
   void startIntroLoop();
   void stopIntroLoop();
   bool introPlaying() const;
+  // A sound the menus keep looping while the mouse rests on something (a title character's
+  // footsteps); another id replaces it, an empty one stops it.
+  void setMenuLoop(std::string_view soundId, double gain);
 
   audio::Graph& graph() { return *graph_; }
   sound::SoundPlayer& player() { return *player_; }
@@ -83,6 +86,8 @@ private:
   std::unique_ptr<audio::Device> device_;
   std::unique_ptr<PlayedEffects> played_;
   std::unique_ptr<sound::OneOffSound> intro_;
+  std::unique_ptr<sound::OneOffSound> menuLoop_;
+  std::string menuLoopId_;
   std::optional<std::chrono::steady_clock::time_point> lastMenuSound_;
 };
 

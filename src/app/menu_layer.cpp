@@ -48,10 +48,15 @@ MenuLayer::MenuLayer(const ui::Font& font, render::SheetFetcher fetch)
   holder_->visible = false;
 }
 
-ui::Page MenuLayer::drawable(const ui::Page& page) {
+ui::Page MenuLayer::drawable(const ui::Page& page, std::string_view hovered) {
   ui::Page out = page;
   if (page.heading) {
-    const ui::TitleHeading& h = *page.heading;
+    ui::TitleHeading h = *page.heading;
+    if (hovered == "quib") {
+      h.quibSprite = h.quibWalkingSprite;
+    } else if (hovered == "dorl") {
+      h.dorlSprite = h.dorlWalkingSprite;
+    }
     std::vector<ui::PageElement> top;
     ui::TextBlock title;
     title.centred = true;
@@ -90,7 +95,20 @@ void MenuLayer::update(const ui::Page& page, const state::GameMenusSlice& menus,
   holder_->visible = !page.menuId.empty();
   windowHeight_ = f.totalUpscale > 0 ? f.windowSize.y / f.totalUpscale : f.windowSize.y;
   if (!holder_->visible) {
+    heading_.reset();
+    hovered_.reset();
     return;
+  }
+  // What the mouse is over is read from the last drawing: the page it will be drawn on next.
+  hovered_.reset();
+  if (f.pointer && page.heading && heading_) {
+    if (const auto sprite = view_.spriteAt(*f.pointer)) {
+      for (const char* who : {"quib", "dorl"}) {
+        if (*sprite == textureOf(*heading_, who)) {
+          hovered_ = who;
+        }
+      }
+    }
   }
   if (themeFor_ != f.spriteOption) {
     themeFor_ = f.spriteOption;
@@ -109,7 +127,24 @@ void MenuLayer::update(const ui::Page& page, const state::GameMenusSlice& menus,
   in.rotate90 = f.rotate90;
   in.theme = &theme_;
   in.timeMs = f.nowMs;
-  view_.update(drawable(page), in);
+  const ui::Page shown = drawable(page, hovered_.value_or(""));
+  view_.update(shown, in);
+  heading_ = page.heading;
+  if (heading_ && hovered_) {
+    (*hovered_ == "quib" ? heading_->quibSprite : heading_->dorlSprite) =
+        *hovered_ == "quib" ? heading_->quibWalkingSprite : heading_->dorlWalkingSprite;
+  }
+}
+
+std::string MenuLayer::textureOf(const ui::TitleHeading& h, std::string_view character) {
+  return ui::parseSpriteDirective(character == "quib" ? h.quibSprite : h.dorlSprite).texture;
+}
+
+std::optional<gfx::Vec2> MenuLayer::headingCentre(std::string_view character) const {
+  if (!heading_ || !shown()) {
+    return std::nullopt;
+  }
+  return view_.spriteCentre(textureOf(*heading_, character));
 }
 
 menus::PageLayout MenuLayer::layout() const {

@@ -24,6 +24,7 @@ struct MenuLayerFrame {
   render::SpriteOption spriteOption;
   double nowMs = 0;
   double elapsedMs = 0;
+  std::optional<gfx::Vec2> pointer; // the mouse in window units, absent outside the window
 };
 
 class MenuLayer {
@@ -42,17 +43,26 @@ public:
   bool outsideFrame(gfx::Vec2 windowPoint) const;
   void scrollBy(double dy) { view_.scrollBy(dy); }
 
-  // The page as the view draws it: the title heading as centred text blocks, the inputs of a
-  // value as its text.
-  static ui::Page drawable(const ui::Page& page);
+  // The title's characters as last drawn: where each stands (window units), and the one the
+  // mouse is over ("quib" or "dorl"), who walks.
+  std::optional<gfx::Vec2> headingCentre(std::string_view character) const;
+  std::optional<std::string> hoveredCharacter() const { return hovered_; }
+
+  // The page as the view draws it: the title heading as centred text blocks (the hovered
+  // character walking), the inputs of a value as its text.
+  static ui::Page drawable(const ui::Page& page, std::string_view hovered = {});
 
 private:
+  static std::string textureOf(const ui::TitleHeading& h, std::string_view character);
+
   SheetSprites sprites_;
   ui::PageView view_;
   std::shared_ptr<gfx::Container> holder_;
   std::optional<render::SpriteOption> themeFor_;
   ui::Theme theme_;
   double windowHeight_ = 0;
+  std::optional<ui::TitleHeading> heading_; // as last drawn
+  std::optional<std::string> hovered_;
 };
 
 } // namespace vrw::app

@@ -14,7 +14,9 @@ using state::InputAction;
 ui::TextStyle big(ui::Tone tone = ui::Tone::normal) { return style(tone, true); }
 
 std::string shownName(const std::string& character) {
-  return character == "quib" ? "**Quib**" : character == "dorl" ? "**Dorl**" : "**Quibdorl**";
+  return character == "quib"   ? "<span class=\"quib\">Quib</span>"
+         : character == "dorl" ? "<span class=\"dorl\">Dorl</span>"
+                               : "**Quibdorl**";
 }
 
 ui::Page bare(std::string menuId, ui::FrameSize frame = ui::FrameSize::standard) {

@@ -327,6 +327,8 @@ ui::Page displayPage(const MenuContext& c) {
                     "![](texture-drum)![](texture-charles_d6)![](texture-animated-switch)"});
   p.elements.emplace_back(skin);
   ui::MenuItem crt = onOff("crtFilter", "CRT TV Effect", s.crtFilter);
+  // The letters of "CRT" in a television's three primaries.
+  crt.label.style.rainbow = ui::Rainbow{{0xFF4040, 0x40E040, 0x4080FF}, 3};
   crt.hint =
       hint({"Here for the nostalgia?", "Make your fancy new screen look like an old TV again."});
   p.elements.emplace_back(crt);

@@ -34,7 +34,8 @@ enum class Tone : std::uint8_t {
 // Letter-by-letter colouring ("a Tessarel game", the rank, "EMPEROR"): each code point takes
 // the next colour of the cycle.
 struct Rainbow {
-  std::vector<std::uint32_t> colours; // 0xRRGGBB
+  std::vector<std::uint32_t> colours;      // 0xRRGGBB
+  std::optional<std::size_t> letters = {}; // only the first ones ("CRT TV Effect"); all when absent
   bool operator==(const Rainbow&) const = default;
 };
 

@@ -95,6 +95,13 @@ void PageView::put(Placed& p, gfx::Container& parent, gfx::Vec2 parentAt, gfx::V
                           true});
       }
     }
+    for (const auto& sprite : p.layout->sprites) {
+      textSprites_.push_back({sprite.sprite.texture,
+                              {sprite.x + parentAt.x + at.x, sprite.y + parentAt.y + at.y,
+                               sprite.width, sprite.height},
+                              layer.scrolls,
+                              true});
+    }
   }
   if (!p.merged || p.picture == nullptr) {
     return;
@@ -293,6 +300,7 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
   const Theme& theme = *theme_;
   blinking_.clear();
   hits_.clear();
+  textSprites_.clear();
   boxes_.clear();
   root_->removeChildren();
 
@@ -671,5 +679,32 @@ std::optional<std::string> PageView::hitIn(const std::vector<HitBox>& hits,
 }
 
 std::vector<ItemBox> PageView::itemBoxes() const { return boxes_; }
+
+std::optional<std::string> PageView::spriteAt(gfx::Vec2 windowPoint) const {
+  return hitIn(textSprites_, windowPoint);
+}
+
+gfx::Vec2 PageView::toWindow(gfx::Vec2 l) const {
+  const double u = lastInput_ && lastInput_->totalUpscale > 0 ? lastInput_->totalUpscale : 1;
+  gfx::Vec2 g = l;
+  if (lastInput_ && lastInput_->rotate90) {
+    g = {lastInput_->windowSize.x - l.y, l.x};
+  }
+  return {g.x * u, g.y * u};
+}
+
+std::optional<gfx::Vec2> PageView::spriteCentre(std::string_view source) const {
+  for (const auto& h : textSprites_) {
+    if (h.id != source) {
+      continue;
+    }
+    gfx::Vec2 c{frame_.x + h.rect.x + h.rect.width / 2, frame_.y + h.rect.y + h.rect.height / 2};
+    if (h.scrolls) {
+      c = {c.x + areaLeft_, c.y + areaTop_ - std::round(scroll_)};
+    }
+    return toWindow(c);
+  }
+  return std::nullopt;
+}
 
 } // namespace vrw::ui

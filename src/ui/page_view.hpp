@@ -72,6 +72,10 @@ public:
   std::optional<std::string> linkAt(gfx::Vec2 windowPoint) const;
 
   std::vector<ItemBox> itemBoxes() const;
+  // Sprites set into text: the source of the one under the point, and where one is drawn
+  // (its centre in window units), for pictures that react to the pointer.
+  std::optional<std::string> spriteAt(gfx::Vec2 windowPoint) const;
+  std::optional<gfx::Vec2> spriteCentre(std::string_view source) const;
   double scrollAreaHeight() const { return areaHeight_; }
   double scrollOffset() const { return scroll_; }
   double contentHeight() const { return contentHeight_; }
@@ -139,6 +143,8 @@ private:
   std::optional<std::string> hitIn(const std::vector<HitBox>& hits, gfx::Vec2 windowPoint) const;
   std::vector<HitBox> hits_;
   std::vector<HitBox> links_;
+  std::vector<HitBox> textSprites_;
+  gfx::Vec2 toWindow(gfx::Vec2 layoutPoint) const;
   std::vector<ItemBox> boxes_;
 };
 

@@ -101,18 +101,42 @@ private:
     if (!stack_.empty()) {
       return stack_.back();
     }
-    if (options_.style.rainbow && !options_.style.rainbow->colours.empty()) {
-      const auto& cs = options_.style.rainbow->colours;
-      return cs[rainbowIndex_++ % cs.size()];
+    if (const auto& r = options_.style.rainbow;
+        r && !r->colours.empty() && (!r->letters || rainbowIndex_ < *r->letters)) {
+      return r->colours[rainbowIndex_++ % r->colours.size()];
     }
     return base_;
   }
   std::uint32_t strongColour() const { return options_.strongColour.value_or(theme_.strong); }
 
+  // The one tag of the dialect: <span class="quib"> … </span> colours a character's name in
+  // its own colour. Any other markup shows as written.
+  void inlineTag(const char* literal) {
+    const std::string_view tag = literal != nullptr ? literal : "";
+    static constexpr std::pair<std::string_view, Tone> classes[] = {
+        {"<span class=\"quib\">", Tone::quib},
+        {"<span class=\"dorl\">", Tone::dorl},
+        {"<span class=\"highlight\">", Tone::highlight},
+        {"<span class=\"warning\">", Tone::warning}};
+    for (const auto& [open, tone] : classes) {
+      if (tag == open) {
+        stack_.push_back(theme_.tone(tone));
+        ++spans_;
+        return;
+      }
+    }
+    if (tag == "</span>" && spans_ > 0) {
+      stack_.pop_back();
+      --spans_;
+      return;
+    }
+    text(literal);
+  }
+
   void visit(cmark_node* n) {
     switch (cmark_node_get_type(n)) {
-    case CMARK_NODE_TEXT:
-    case CMARK_NODE_HTML_INLINE: text(cmark_node_get_literal(n)); break;
+    case CMARK_NODE_TEXT: text(cmark_node_get_literal(n)); break;
+    case CMARK_NODE_HTML_INLINE: inlineTag(cmark_node_get_literal(n)); break;
     case CMARK_NODE_CODE:
       inCode_ = true;
       text(cmark_node_get_literal(n));
@@ -162,6 +186,7 @@ private:
   bool inCode_ = false;
   int link_ = -1;
   std::size_t rainbowIndex_ = 0;
+  int spans_ = 0; // open <span> tags
 };
 
 // Places blocks one below the other, lines within them, and floats at the sides.

@@ -170,14 +170,15 @@ TEST_F(Pages, DeathSaysWhatHappensNext) {
   };
   const std::vector<Case> cases{
       {{"quib", 1, 3},
-       {"Uh-oh!", "**Dorl** will donate 2 lives", "so **Quib** can continue with 1",
-        "Press JUMP to respawn:"}},
+       {"Uh-oh!", "<span class=\"dorl\">Dorl</span> will donate 2 lives",
+        "so <span class=\"quib\">Quib</span> can continue with 1", "Press JUMP to respawn:"}},
       {{"quib", 1, 2},
-       {"Uh-oh!", "**Dorl** will donate 1 life", "so **Quib** can continue with 1",
-        "Press JUMP to respawn:"}},
+       {"Uh-oh!", "<span class=\"dorl\">Dorl</span> will donate 1 life",
+        "so <span class=\"quib\">Quib</span> can continue with 1", "Press JUMP to respawn:"}},
       {{"quib", 1, 1},
-       {"Uh-oh!", "**Quib** out of the game", "**Dorl** will carry on alone",
-        "Press JUMP to continue as **Dorl**:"}},
+       {"Uh-oh!", "<span class=\"quib\">Quib</span> out of the game",
+        "<span class=\"dorl\">Dorl</span> will carry on alone",
+        "Press JUMP to continue as <span class=\"dorl\">Dorl</span>:"}},
       {{"quibdorl", 1, 1}, {"Uh-oh!", "Game over", "Press JUMP to continue:"}},
       {{"dorl", state::infiniteLives, state::infiniteLives}, {"Uh-oh!", "Press JUMP to respawn:"}},
   };
@@ -208,7 +209,7 @@ TEST_F(Pages, ScoreOfHalfAnExploredCampaign) {
   store->dispatch(state::characterReachesFreedom("dorl"));
   context.campaignRoomCount = 300;
   const Ids lines = texts(build("score"));
-  EXPECT_EQ(lines, (Ids{"MASTER-SPY", "Score 44,000", "**Dorl** is free",
+  EXPECT_EQ(lines, (Ids{"MASTER-SPY", "Score 44,000", "<span class=\"dorl\">Dorl</span> is free",
                         "Explored 150 / 300 rooms (50.0%)", "Liberated 1 planets"}));
 }
 

@@ -206,3 +206,31 @@ TEST_F(ViewFixture, LinksInTextAreFoundWhereTheyAreDrawn) {
   EXPECT_EQ(view.linkAt({(a.x + 8 * 8 + 4) * u, (a.y + 5) * u}), "https://example.org/team");
   EXPECT_EQ(view.linkAt({(a.x + 4) * u, (a.y + 5) * u}), std::nullopt);
 }
+
+// The title's characters turn to the pointer: a sprite in text is found under the point where
+// it is drawn, and its centre is given in window units, also with the picture turned.
+TEST_F(ViewFixture, SpritesInTextAreFoundWhereTheyAreDrawn) {
+  Page page;
+  page.menuId = "mainMenu";
+  page.frame = FrameSize::fill;
+  page.elements.push_back(
+      TextBlock{{"![](texture-quib?float-left)![](texture-dorl?float-right)Title", {}}, true});
+  for (bool turned : {false, true}) {
+    SCOPED_TRACE(turned);
+    input.rotate90 = turned;
+    view.update(page, input);
+    for (const char* sprite : {"texture-quib", "texture-dorl"}) {
+      const auto centre = view.spriteCentre(sprite);
+      ASSERT_TRUE(centre);
+      EXPECT_EQ(view.spriteAt(*centre), sprite);
+      EXPECT_EQ(view.itemAt(*centre), std::nullopt);
+    }
+    const gfx::Vec2 quib = *view.spriteCentre("texture-quib"),
+                    dorl = *view.spriteCentre("texture-dorl");
+    // Quib stands at the left of the picture, Dorl at its right.
+    EXPECT_GT(turned ? dorl.y - quib.y : dorl.x - quib.x, 100);
+    EXPECT_EQ(view.spriteAt({quib.x + (turned ? 0 : 40 * 3), quib.y + (turned ? 40 * 3 : 0)}),
+              std::nullopt);
+    EXPECT_EQ(view.spriteCentre("texture-crown"), std::nullopt);
+  }
+}

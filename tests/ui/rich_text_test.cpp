@@ -218,3 +218,59 @@ TEST(RichText, LinksKeepTheirAddressAndWhereTheyLie) {
   EXPECT_EQ(l.links[0].rects[1], (gfx::Rect{0, 10, 32, 10}));
   EXPECT_EQ(l.picture.glyphs[3].colour, theme().tone(Tone::highlight));
 }
+
+// Names in the flow dialogs take their character's colour through the one tag of the dialect;
+// any other markup is shown as written, and a stray closing tag closes nothing.
+TEST(RichText, SpanClassesColourCharacterNames) {
+  Theme t = theme();
+  t.tones[static_cast<std::size_t>(Tone::quib)] = 0x0000FF;
+  t.tones[static_cast<std::size_t>(Tone::dorl)] = 0xFF00FF;
+  RichOptions o;
+  o.width = 400;
+  o.theme = &t;
+  struct Case {
+    std::string markdown;
+    std::string text;
+    std::string colours; // n normal, Q quib, D dorl, s strong
+  };
+  const std::vector<Case> cases{
+      {"<span class=\"dorl\">Dorl</span> and <span class=\"quib\">Quib</span>", "Dorl and Quib",
+       "DDDD nnn QQQQ"},
+      {"</span>a <b>x</b>", "</span>a <b>x</b>", "nnnnnnnn nnnnnnnn"},
+      {"**<span class=\"quib\">Q</span>b**", "Qb", "Qs"},
+  };
+  for (const auto& c : cases) {
+    const RichLayout l = layoutRichText(gameFont(), nullptr, c.markdown, o);
+    std::string text, colours;
+    int lastX = -100;
+    for (const auto& g : l.picture.glyphs) {
+      if (g.x > lastX + 8 * g.scaleX) {
+        text += text.empty() ? "" : " ";
+        colours += colours.empty() ? "" : " ";
+      }
+      appendUtf8(text, g.cp);
+      colours += g.colour == 0x0000FF   ? 'Q'
+                 : g.colour == 0xFF00FF ? 'D'
+                 : g.colour == t.strong ? 's'
+                                        : 'n';
+      lastX = g.x;
+    }
+    EXPECT_EQ(text, c.text) << c.markdown;
+    EXPECT_EQ(colours, c.colours) << c.markdown;
+  }
+}
+
+// "CRT TV Effect": a rainbow may colour only its first letters.
+TEST(RichText, RainbowsMayStopAfterSomeLetters) {
+  RichOptions o;
+  o.width = 400;
+  o.theme = &theme();
+  o.style.rainbow = Rainbow{{0x100000, 0x001000, 0x000010}, 3};
+  const RichLayout l = layoutRichText(gameFont(), nullptr, "CRT TV", o);
+  std::vector<std::uint32_t> colours;
+  for (const auto& g : l.picture.glyphs) {
+    colours.push_back(g.colour);
+  }
+  const std::uint32_t n = theme().tone(Tone::normal);
+  EXPECT_EQ(colours, (std::vector<std::uint32_t>{0x100000, 0x001000, 0x000010, n, n}));
+}

@@ -467,6 +467,13 @@ private:
       return false;
     }
     const gfx::Vec2 at{p.x, p.y};
+    if (p.type == host::PointerType::mouse) {
+      if (p.phase == host::PointerPhase::leave) {
+        mouse_.reset();
+      } else {
+        mouse_ = at;
+      }
+    }
     const std::optional<std::string> item = layer_->itemAt(at);
     if (p.phase == host::PointerPhase::move && item) {
       menus_->pointerOver(*item);
@@ -501,9 +508,24 @@ private:
     lf.spriteOption = f.spriteOption;
     lf.nowMs = nowMs;
     lf.elapsedMs = elapsedMs;
+    lf.pointer = mouse_;
+    // The title's characters turn to face the mouse where the last frame drew them.
+    menus::HeadingPointer& heading = menus_->context().heading;
+    heading.pointer.reset();
+    if (mouse_) {
+      heading.pointer = core::Vec2{mouse_->x, mouse_->y};
+    }
+    if (auto c = layer_->headingCentre("quib")) {
+      heading.quibCentre = {c->x, c->y};
+    }
+    if (auto c = layer_->headingCentre("dorl")) {
+      heading.dorlCentre = {c->x, c->y};
+    }
     const ui::Page page = menus_->page();
     layer_->update(page, *session_.store().state().gameMenus, lf);
     menus_->setLayout(layer_->layout());
+    const auto walker = layer_->hoveredCharacter();
+    audio_->setMenuLoop(walker ? *walker + "Walk" : std::string(), 0.8);
   }
 
   // The picture for this window: whole game pixels of the chosen resolution, stretched to fill
@@ -649,6 +671,7 @@ private:
   bool firstFrameLogged_ = false;
   bool firstDrawLogged_ = false;
   bool firstWindowFrameLogged_ = false;
+  std::optional<gfx::Vec2> mouse_; // over the window, in window units
   bool shot_ = false;
   bool loseContext_ = false;
   std::optional<double> restoreAtMs_;
