@@ -153,7 +153,7 @@ void GameAudio::loadForPlay() {
                       std::chrono::steady_clock::now() - started)
                       .count();
   core::logInfo("sounds for play decoded in " + std::to_string(ms) + " ms");
-  store_->loadSounds(sound::SoundGroup::loadForMenus);
+  menusLoad_ = store_->loadSounds(sound::SoundGroup::loadForMenus);
   store_->loadSounds(sound::SoundGroup::soundsLoadOnDemand);
 }
 

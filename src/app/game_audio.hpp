@@ -49,6 +49,9 @@ public:
   // Decodes the sounds play needs and waits for them; the menus' sounds and the tunes go on
   // loading behind. Fails when a sound play needs cannot be decoded.
   void loadForPlay();
+  // The menus' clicks have loaded (or failed to): until then a loading indicator shows
+  // instead of a dialog.
+  bool menuSoundsReady() const { return menusLoad_.ready(); }
   // For RoomRendererOptions: each room renderer's gain and its items' sounds.
   render::RoomSoundBuilder roomSoundBuilder();
 
@@ -87,6 +90,7 @@ private:
   std::unique_ptr<PlayedEffects> played_;
   std::unique_ptr<sound::OneOffSound> intro_;
   std::unique_ptr<sound::OneOffSound> menuLoop_;
+  sound::PendingLoad menusLoad_;
   std::string menuLoopId_;
   std::optional<std::chrono::steady_clock::time_point> lastMenuSound_;
 };

@@ -63,6 +63,9 @@ int facingTowardsPointer(const std::optional<core::Vec2>& pointer, core::Vec2 ce
 // The top entry's dialog; an empty stack gives an empty page (menuId "").
 ui::Page buildPage(const MenuContext& context);
 ui::Page buildPage(const MenuContext& context, const state::MenuEntry& entry);
+// What shows instead of a dialog while the menus' resources are still loading: Quib walking,
+// facing the pointer from the middle of the window, inside the loading border.
+ui::Page loadingPage(const MenuContext& context, core::Vec2 windowCentre);
 // The ids the pages know, sorted ("markdown/" pages take any name after the slash).
 std::vector<std::string> dialogIds();
 

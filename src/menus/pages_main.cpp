@@ -307,6 +307,16 @@ ui::Page unknownPage(const std::string& menuId) {
 
 } // namespace parts
 
+ui::Page loadingPage(const MenuContext& c, core::Vec2 windowCentre) {
+  ui::Page p;
+  p.menuId = "loading";
+  p.frame = ui::FrameSize::content;
+  p.errorBorder = true;
+  p.elements.emplace_back(
+      ui::SpriteBlock{walking("quib", facingTowardsPointer(c.heading.pointer, windowCentre, 4))});
+  return p;
+}
+
 ui::Page buildPage(const MenuContext& context) {
   const state::MenuEntry* top = state::topMenu(*context.state->gameMenus);
   return top ? buildPage(context, *top) : ui::Page{};

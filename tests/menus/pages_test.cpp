@@ -115,6 +115,18 @@ TEST(Facing, CharactersTurnTowardsThePointer) {
   EXPECT_EQ(facingTowardsPointer(core::Vec2{100, 0}, {100, 100}, 0), 1);
 }
 
+// While the menus load, Quib walks in the loading border, turned to the pointer.
+TEST(Loading, QuibWalksInTheLoadingBorderFacingThePointer) {
+  MenuContext c;
+  ui::Page p = loadingPage(c, {400, 300});
+  EXPECT_TRUE(p.errorBorder);
+  ASSERT_EQ(p.elements.size(), 1u);
+  EXPECT_EQ(std::get<ui::SpriteBlock>(p.elements[0]).source, "texture-animated-quib_walking_d4");
+  c.heading.pointer = core::Vec2{400, 100};
+  p = loadingPage(c, {400, 300});
+  EXPECT_EQ(std::get<ui::SpriteBlock>(p.elements[0]).source, "texture-animated-quib_walking_d1");
+}
+
 TEST_F(Pages, ControlRowsFollowTheDirectionSettings) {
   ui::Page p = build("controlOptions");
   EXPECT_EQ(item(p, "left").label.markdown, "Left ↖");

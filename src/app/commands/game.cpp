@@ -521,7 +521,17 @@ private:
     if (auto c = layer_->headingCentre("dorl")) {
       heading.dorlCentre = {c->x, c->y};
     }
-    const ui::Page page = menus_->page();
+    ui::Page page = menus_->page();
+    // Until the menus' sounds are in, a loading indicator stands in for the dialog.
+    const bool loading = !page.menuId.empty() && !audio_->menuSoundsReady();
+    if (loading) {
+      page = menus::loadingPage(menus_->context(), {lf.windowSize.x / 2, lf.windowSize.y / 2});
+    }
+    if (loading != loadingShown_) {
+      loadingShown_ = loading;
+      session_.store().dispatch(loading ? state::assetsLoadingStarted()
+                                        : state::assetsLoadingFinished());
+    }
     layer_->update(page, *session_.store().state().gameMenus, lf);
     menus_->setLayout(layer_->layout());
     const auto walker = layer_->hoveredCharacter();
@@ -672,6 +682,7 @@ private:
   bool firstDrawLogged_ = false;
   bool firstWindowFrameLogged_ = false;
   std::optional<gfx::Vec2> mouse_; // over the window, in window units
+  bool loadingShown_ = false;
   bool shot_ = false;
   bool loseContext_ = false;
   std::optional<double> restoreAtMs_;
