@@ -1,7 +1,10 @@
 #include "menus/page_parts.hpp"
 
+#include "core/log.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <sstream>
 
 namespace vrw::menus::parts {
@@ -18,6 +21,18 @@ ui::MenuItem onOff(std::string id, std::string label, bool on) {
 
 ui::MenuItem multi(std::string id, std::string label, std::vector<std::string> labels, int index,
                    std::string unknown = {}) {
+  if (index < 0 || index >= static_cast<int>(labels.size())) {
+    // The page is built every frame: say it once per value.
+    static std::set<std::string, std::less<>> said;
+    std::string list;
+    for (const auto& l : labels) {
+      list += (list.empty() ? "" : ",") + l;
+    }
+    std::string message = "SwitchN: value " + unknown + " is not in values " + list;
+    if (said.insert(message).second) {
+      core::logWarn(message);
+    }
+  }
   ui::MenuItem m = item(std::move(id), std::move(label));
   m.value = ui::MultiSwitch{std::move(labels), index, std::move(unknown)};
   return m;

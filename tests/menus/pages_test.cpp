@@ -1,5 +1,6 @@
 #include "menus/pages.hpp"
 
+#include "core/log.hpp"
 #include "state/app_store.hpp"
 #include "state/menu_slice.hpp"
 #include "state/user_settings.hpp"
@@ -232,10 +233,17 @@ TEST_F(Pages, OptionsShowTheSpeedAndPokes) {
   EXPECT_EQ(speed.labels, (Ids{"1", "1．2", "1．5", "2"}));
   EXPECT_EQ(speed.index, 2);
   store->dispatch(state::setGameSpeed(3));
-  const auto& odd =
-      std::get<ui::MultiSwitch>(item(build("modernisationOptions"), "gameSpeed").value);
+  std::vector<std::string> logged;
+  ui::Page oddPage;
+  {
+    core::ScopedLogSink sink([&](core::LogLevel, std::string_view t) { logged.emplace_back(t); });
+    oddPage = build("modernisationOptions");
+    build("modernisationOptions"); // said once, not every frame
+  }
+  const auto& odd = std::get<ui::MultiSwitch>(item(oddPage, "gameSpeed").value);
   EXPECT_EQ(odd.index, -1);
   EXPECT_EQ(odd.unknownValue, "3");
+  EXPECT_EQ(logged, Ids{"SwitchN: value 3 is not in values 1,1．2,1．5,2"});
   EXPECT_FALSE(item(p, "livesModel").disabled);
   EXPECT_EQ(item(p, "livesModel").hint[0].markdown, "**Off**: Start with *8 lives*");
 }
