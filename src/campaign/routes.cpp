@@ -3,6 +3,7 @@
 #include "core/error.hpp"
 #include "mechanics/lives_and_rooms.hpp"
 #include "sim/simulation.hpp"
+#include "state/game_slices.hpp"
 #include "world/item.hpp"
 #include "world/room_structure.hpp"
 
@@ -87,8 +88,31 @@ RouteExit routeExit(std::string_view value) {
                     std::string(value) + "\"");
 }
 
-// The header's lines in their order; `frames` may be left out.
-constexpr std::string_view headerKeys[] = {"route", "exit", "deaths", "frames"};
+// The header's lines in their order; the last two may be left out.
+constexpr std::string_view headerKeys[] = {"route", "exit", "deaths", "frames", "liberated"};
+constexpr std::size_t requiredHeaderKeys = 3;
+
+constexpr std::string_view planetNames[] = {"roduvidodi", "viduradez", "zazudev", "penitentiary",
+                                            "safari"};
+
+std::vector<std::string> liberatedPlanets(std::string_view value) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < value.size()) {
+    std::size_t end = value.find(' ', start);
+    end = end == std::string_view::npos ? value.size() : end;
+    const std::string_view word = value.substr(start, end - start);
+    if (!word.empty()) {
+      if (std::find(std::begin(planetNames), std::end(planetNames), word) ==
+          std::end(planetNames)) {
+        throw core::Error("liberated: takes planet names, not \"" + std::string(word) + "\"");
+      }
+      out.emplace_back(word);
+    }
+    start = end + 1;
+  }
+  return out;
+}
 
 std::string roomIdOf(const std::string& file) {
   const std::string name = std::filesystem::path(file).filename().string();
@@ -225,8 +249,10 @@ Route parseRoute(std::string_view text, const std::string& file) {
     const std::string_view wanted = headerKeys[key];
     const std::string prefix = "# " + std::string(wanted) + ":";
     if (!raw.starts_with(prefix)) {
-      if (wanted == "frames") {
-        break;
+      if (key >= requiredHeaderKeys) {
+        ++key; // an optional line left out: the same line may hold the next key
+        --line;
+        continue;
       }
       throw core::Error(file + ":" + std::to_string(line) + ": the route header wants \"" + prefix +
                         " ...\" here");
@@ -239,8 +265,10 @@ Route parseRoute(std::string_view text, const std::string& file) {
         route.exit = routeExit(value);
       } else if (wanted == "deaths") {
         route.deaths = wholeNumber(value, "deaths:");
-      } else {
+      } else if (wanted == "frames") {
         route.frames = wholeNumber(value, "frames:");
+      } else {
+        route.liberated = liberatedPlanets(value);
       }
     } catch (const std::exception& e) {
       throw core::Error(file + ":" + std::to_string(line) + ": " + e.what());
@@ -248,7 +276,7 @@ Route parseRoute(std::string_view text, const std::string& file) {
     ++key;
     start = end + 1;
   }
-  if (key < 3) {
+  if (key < requiredHeaderKeys) {
     throw core::Error(file + ":1: the route header is missing its route:, exit: and deaths: lines");
   }
   try {
@@ -278,6 +306,10 @@ RouteResult playRoute(const world::Campaign& campaign, const Route& route) {
   // is already inside.
   setup.as = route.characters.back();
   sim::Simulation simulation(campaign, setup);
+  // A route late in the game starts with the planets it needs already free.
+  for (const auto& planet : route.liberated) {
+    simulation.store().dispatch(state::crownCollected(planet));
+  }
   if (route.characters.size() == 2) {
     mechanics::levelSelectStart(simulation.gameState(), route.characters.front(), route.roomId);
     simulation.gameState().currentCharacterName = route.characters.front();

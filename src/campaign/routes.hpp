@@ -30,6 +30,7 @@ struct Route {
   RouteExit exit;
   int deaths = 0;
   std::optional<int> frames;
+  std::vector<std::string> liberated; // planets free before it starts
   std::vector<sim::ScriptEvent> events;
 };
 

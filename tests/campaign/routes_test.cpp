@@ -121,11 +121,27 @@ TEST(Routes, AMalformedHeaderNamesTheFileAndLine) {
        "r.script:4: frames: takes a whole number"},
       {"# route: quib\n# exit: freedom\n# deaths: 0\nat 10 press jumpp\n",
        "r.script:4: unknown action: jumpp"},
+      {"# route: quib\n# exit: freedom\n# deaths: 0\n# liberated: safari mars\n",
+       "r.script:4: liberated: takes planet names, not \"mars\""},
   };
   for (const auto& [text, message] : cases) {
     EXPECT_THAT(failureOf([&] { parseRoute(text, "r.script"); }), testing::StartsWith(message))
         << text;
   }
+}
+
+// The planets a route starts with may follow the frames line or stand in its place.
+TEST(Routes, LiberatedPlanetsAreOptionalAfterTheFrames) {
+  const Route both = parseRoute("# route: quib\n# exit: freedom\n# deaths: 0\n# frames: 5\n"
+                                "# liberated: safari zazudev\nat 0 press jump\n",
+                                "r.script");
+  EXPECT_EQ(both.frames, 5);
+  EXPECT_EQ(both.liberated, (std::vector<std::string>{"safari", "zazudev"}));
+  EXPECT_EQ(both.events.size(), 1u);
+  const Route noFrames = parseRoute(
+      "# route: quib\n# exit: freedom\n# deaths: 0\n# liberated: viduradez\n", "r.script");
+  EXPECT_EQ(noFrames.frames, std::nullopt);
+  EXPECT_EQ(noFrames.liberated, (std::vector<std::string>{"viduradez"}));
 }
 
 TEST(Routes, ARouteToARoomThatIsNotThereFails) {
