@@ -146,15 +146,27 @@ GameAudio::~GameAudio() {
   player_.reset();
 }
 
-void GameAudio::loadForPlay() {
-  const auto started = std::chrono::steady_clock::now();
-  store_->loadSounds(sound::SoundGroup::requiredForGameplay).wait();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - started)
-                      .count();
-  core::logInfo("sounds for play decoded in " + std::to_string(ms) + " ms");
+void GameAudio::startLoading() {
+  if (loadsStarted_) {
+    return;
+  }
+  loadsStarted_ = std::chrono::steady_clock::now();
+  // The menus' clicks first: the main menu shows before anyone can start to play.
   menusLoad_ = store_->loadSounds(sound::SoundGroup::loadForMenus);
+  playLoad_ = store_->loadSounds(sound::SoundGroup::requiredForGameplay);
   store_->loadSounds(sound::SoundGroup::soundsLoadOnDemand);
+}
+
+void GameAudio::loadForPlay() {
+  startLoading();
+  const auto waitStarted = std::chrono::steady_clock::now();
+  playLoad_.wait();
+  const auto now = std::chrono::steady_clock::now();
+  const auto ms = [](auto d) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  };
+  core::logInfo("sounds for play decoded in " + ms(now - *loadsStarted_) + " ms (play waited " +
+                ms(now - waitStarted) + " ms)");
 }
 
 render::RoomSoundBuilder GameAudio::roomSoundBuilder() {

@@ -46,8 +46,10 @@ public:
   GameAudio(const GameAudio&) = delete;
   GameAudio& operator=(const GameAudio&) = delete;
 
-  // Decodes the sounds play needs and waits for them; the menus' sounds and the tunes go on
-  // loading behind. Fails when a sound play needs cannot be decoded.
+  // Starts decoding every sound behind the game's back, the menus' first.
+  void startLoading();
+  // Waits for the sounds play needs (starting the loads if nobody did); the tunes go on loading
+  // behind. Fails when a sound play needs cannot be decoded.
   void loadForPlay();
   // The menus' clicks have loaded (or failed to): until then a loading indicator shows
   // instead of a dialog.
@@ -91,6 +93,8 @@ private:
   std::unique_ptr<sound::OneOffSound> intro_;
   std::unique_ptr<sound::OneOffSound> menuLoop_;
   sound::PendingLoad menusLoad_;
+  sound::PendingLoad playLoad_;
+  std::optional<std::chrono::steady_clock::time_point> loadsStarted_;
   std::string menuLoopId_;
   std::optional<std::chrono::steady_clock::time_point> lastMenuSound_;
 };

@@ -208,7 +208,7 @@ public:
   void start(host::Host& host) override {
     host_ = &host;
     audio_ = std::make_unique<GameAudio>();
-    audio_->loadForPlay(); // play waits for its sounds
+    audio_->startLoading(); // the menus show while the sounds decode; play waits for its own
     renderer_ = std::make_unique<gfx::Renderer>();
     render::RoomRendererOptions roomOptions;
     roomOptions.roomSound = audio_->roomSoundBuilder();
@@ -413,6 +413,7 @@ private:
     }
     gameLoaded_ = true; // a failed load is reported once, not every frame
     try {
+      audio_->loadForPlay();
       // A copy: starting the game replaces the slice the record lives in.
       const std::optional<world::CampaignLocator> locator = inPlay.gameInPlay.campaignLocator;
       if (!locator) {
