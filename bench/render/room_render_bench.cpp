@@ -11,6 +11,10 @@
 #include "world/campaign_codec.hpp"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 using namespace vrw;
 
@@ -142,3 +146,43 @@ void crtPass(benchmark::State& state) {
 BENCHMARK(crtPass)->DenseRange(-1, 3)->Arg(9)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// From nothing to the first frame of a new game on screen: a graphics context, the renderer,
+// the view with its sheets and room, one frame drawn and finished. With `fresh` every run gets
+// an empty shader cache, as on a new install; otherwise Mesa's cache is warm after the first.
+void firstFrame(benchmark::State& state, bool fresh) {
+  int run = 0;
+  const std::string base = "/tmp/vrw-bench-shader-cache-" + std::to_string(::getpid());
+  for (auto _ : state) {
+    if (fresh) {
+      ::setenv("MESA_SHADER_CACHE_DIR", (base + "-" + std::to_string(run++)).c_str(), 1);
+    }
+    gfx::HeadlessContext context(800, 600);
+    gfx::Renderer renderer;
+    renderer.resize(800, 600, 800, 600);
+    sim::SimulationSetup s;
+    s.locator = world::CampaignLocator{std::string(world::originalUserId),
+                                       std::string(world::originalCampaignName), -1};
+    sim::Simulation simulation(campaign(), s);
+    render::GameView view(
+        campaign(),
+        [](const std::string& source) {
+          return render::FetchedImage{host::ResourceTable::embedded().read(source), "image/webp"};
+        },
+        &renderer);
+    render::ViewFrame frame;
+    frame.screenSize = {266, 200};
+    frame.upscale = 3;
+    frame.deltaMS = sim::defaultFrameMs;
+    view.tick(simulation.gameState(), frame);
+    renderer.render(*view.stage());
+    renderer.finish();
+  }
+  if (fresh) {
+    for (int i = 0; i < run; ++i) {
+      std::filesystem::remove_all(base + "-" + std::to_string(i));
+    }
+  }
+}
+BENCHMARK_CAPTURE(firstFrame, warmShaderCache, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstFrame, freshShaderCache, true)->Unit(benchmark::kMillisecond)->Iterations(5);
