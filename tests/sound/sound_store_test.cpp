@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <stdexcept>
 
 namespace vrw::sound {
 namespace {
 
 // Fails the first `failures` fetches, then serves the embedded resources; counts every fetch.
+// With a gate, each fetch waits until the gate opens.
 struct FlakyFetch {
   std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
   int failures = 0;
+  std::shared_future<void> gate;
   std::vector<std::uint8_t> operator()(std::string_view path) const {
+    if (gate.valid()) {
+      gate.wait();
+    }
     if ((*calls)++ < failures) {
       return std::vector<std::uint8_t>(64, 0);
     }
@@ -23,10 +29,15 @@ struct FlakyFetch {
 
 TEST(SoundStore, RequestsShareOnePendingLoad) {
   FlakyFetch fetch;
+  std::promise<void> open;
+  fetch.gate = open.get_future().share();
   SoundStore store(fetch);
+  // The decode is held back, so the second request surely finds the first still pending.
   const auto a = store.loadSoundOnDemand("door");
   const auto b = store.loadSoundOnDemand("door");
+  open.set_value();
   ASSERT_TRUE(a.valid());
+  ASSERT_TRUE(b.valid());
   EXPECT_EQ(a.get(), b.get());
   EXPECT_EQ(*fetch.calls, 1);
   EXPECT_FALSE(store.loadSoundOnDemand("door").valid()) << "nothing to wait for once loaded";
