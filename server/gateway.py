@@ -155,16 +155,18 @@ def call_function(pool, name, args):
                         (text,) = cur.fetchone()
                     conn.rollback()
                     return 200, (text if text is not None else "null").encode("utf-8")
-                except psycopg2.OperationalError:
-                    conn.close()
-                    raise
                 except psycopg2.Error as e:
+                    # No SQLSTATE means the connection failed, not the call (a cancelled or
+                    # timed-out statement is an OperationalError with a code).
+                    if e.pgcode is None or conn.closed:
+                        conn.close()
+                        raise
                     conn.rollback()
                     diag = e.diag
                     body = error_body(diag.message_primary or str(e).strip(), diag.message_detail,
                                       diag.message_hint, e.pgcode)
                     return status_for_sqlstate(e.pgcode), json.dumps(body).encode("utf-8")
-        except (psycopg2.OperationalError, psycopg2.InterfaceError) as e:
+        except psycopg2.Error as e:
             # An idle connection may have outlived its server: try once on a new one.
             if attempt == 0:
                 continue

@@ -73,6 +73,21 @@ for round in 1 2; do
     done
   fi
 
+  if [ $round -eq 2 ]; then
+    # The gateway outlives a database restart, and says so when the database is gone; stop
+    # still cleans up a store that is half down.
+    owner=()
+    [ "$(id -u)" -ne 0 ] || owner=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+    (cd "$rundir" && "${owner[@]}" "$pgbin/pg_ctl" -D "$rundir/pg" -w -m fast restart >/dev/null)
+    postmaster=$(head -n 1 "$rundir/pg/postmaster.pid")
+    pids="$pids $postmaster"
+    answer=$(rpc "$url" "$token" get_all_users_latest_campaigns '{"p_published_only": true}')
+    [ "$answer" = $'[]\n200' ] || fail "no answer after a database restart: $answer"
+    (cd "$rundir" && "${owner[@]}" "$pgbin/pg_ctl" -D "$rundir/pg" -w -m fast stop >/dev/null)
+    answer=$(rpc "$url" "$token" get_all_users_latest_campaigns '{"p_published_only": true}')
+    [[ $answer == *'"code": "PGRST000"}'$'\n503' ]] || fail "database down, yet: $answer"
+  fi
+
   "$store" stop 2>/dev/null || fail "round $round: stop failed"
   for pid in $pids; do
     # A zombie has ended; reaping it is its parent's business (here often pid 1).
