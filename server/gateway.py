@@ -439,7 +439,8 @@ def main():
     s.add_argument("--dsn", required=True)
     s.add_argument("--ready", required=True, help="file that receives port, pid and token")
     s.add_argument("--port", type=int, default=0)
-    a = sub.add_parser("add")
+    a = sub.add_parser("add", usage="campaign-store add FILE --user NAME [--name CAMPAIGN] "
+                       "[--publish]\n       gateway.py add --dsn DSN FILE --user NAME ...")
     a.add_argument("--dsn", required=True)
     a.add_argument("file")
     a.add_argument("--user", required=True)

@@ -285,8 +285,8 @@ class Protocol(unittest.TestCase):
     def test_the_token_is_an_hs256_jwt_for_the_anonymous_role(self):
         token = store["token"]
         self.assertEqual(len(token), 208)
-        header, claims, _ = (json.loads(base64.urlsafe_b64decode(part + "=" * (-len(part) % 4)))
-                             if i < 2 else part for i, part in enumerate(token.split(".")))
+        header, claims = (json.loads(base64.urlsafe_b64decode(part + "=" * (-len(part) % 4)))
+                          for part in token.split(".")[:2])
         self.assertEqual(header["alg"], "HS256")
         self.assertEqual(claims["role"], "web_anon")
 
