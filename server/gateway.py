@@ -402,7 +402,18 @@ def check_name(what, value, longest):
 
 def add(options):
     check_name("user name", options.user, 64)
-    raw, doc = campaign_text(options.file)
+    if options.raw:
+        # For testing clients against broken records: the file is the stored text, unchecked.
+        if options.name is None:
+            print("campaign-store: --raw needs --name", file=sys.stderr)
+            sys.exit(2)
+        try:
+            raw, doc = pathlib.Path(options.file).read_bytes(), {}
+        except OSError as e:
+            print(f"campaign-store: {options.file}: cannot read it ({e.strerror})", file=sys.stderr)
+            sys.exit(2)
+    else:
+        raw, doc = campaign_text(options.file)
     name = options.name
     if name is None:
         locator = doc.get("locator")
@@ -413,7 +424,13 @@ def add(options):
     if name.startswith("data:"):
         print("campaign-store: a campaign name may not begin with \"data:\"", file=sys.stderr)
         sys.exit(2)
-    data = base64.urlsafe_b64encode(gzip.compress(raw, compresslevel=9, mtime=0)).decode("ascii")
+    if options.raw:
+        data = raw.decode("utf-8", "replace")
+        if "\0" in data:
+            print("campaign-store: the data text may not hold NUL characters", file=sys.stderr)
+            sys.exit(2)
+    else:
+        data = base64.urlsafe_b64encode(gzip.compress(raw, compresslevel=9, mtime=0)).decode()
     try:
         with contextlib.closing(psycopg2.connect(options.dsn, connect_timeout=5)) as conn:
             with conn, conn.cursor() as cur:
@@ -440,12 +457,13 @@ def main():
     s.add_argument("--ready", required=True, help="file that receives port, pid and token")
     s.add_argument("--port", type=int, default=0)
     a = sub.add_parser("add", usage="campaign-store add FILE --user NAME [--name CAMPAIGN] "
-                       "[--publish]\n       gateway.py add --dsn DSN FILE --user NAME ...")
+                       "[--publish] [--raw]\n       gateway.py add --dsn DSN FILE --user NAME ...")
     a.add_argument("--dsn", required=True)
     a.add_argument("file")
     a.add_argument("--user", required=True)
     a.add_argument("--name")
     a.add_argument("--publish", action="store_true")
+    a.add_argument("--raw", action="store_true", help="store FILE's text itself as the data")
     options = parser.parse_args()
     serve(options) if options.command == "serve" else add(options)
 

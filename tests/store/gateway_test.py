@@ -146,6 +146,17 @@ class Campaigns(unittest.TestCase):
         (entry,) = own_entries(directory, {user})
         self.assertEqual(sorted(c["name"] for c in entry["campaigns"]), sorted(names))
 
+    def test_raw_data_is_stored_as_it_is(self):
+        # Clients test their handling of broken records with these.
+        user = fresh_user("raw")
+        with tempfile.TemporaryDirectory() as tmp:
+            path = pathlib.Path(tmp) / "broken.txt"
+            path.write_text("not base64 at all!")
+            uid = add(path, user, "--name", "broken", "--raw")["user_id"]
+            self.assertEqual(add_failing(path, user, "--raw").returncode, 2)
+        status, record = rpc("get_latest_campaign", {"p_campaign_name": "broken", "p_user_id": uid})
+        self.assertEqual((status, record["data"]), (200, "not base64 at all!"))
+
     def test_a_bad_file_is_refused_and_loses_nothing(self):
         user = fresh_user("bad-files")
         uid = add(PLAIN, user, "--name", "keep", "--publish")["user_id"]
