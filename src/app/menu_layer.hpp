@@ -41,6 +41,11 @@ public:
   std::optional<std::string> itemAt(gfx::Vec2 windowPoint) const;
   bool outsideFrame(gfx::Vec2 windowPoint) const;
   void scrollBy(double dy) { view_.scrollBy(dy); }
+  void scrollText(ui::ScrollStep step) { view_.scroll(step); }
+  // The address of a link in the text under the point.
+  std::optional<std::string> linkAt(gfx::Vec2 windowPoint) const {
+    return shown() ? view_.linkAt(windowPoint) : std::nullopt;
+  }
 
   // The page as the view draws it: the title heading as centred text blocks, the inputs of a
   // value as its text.
