@@ -7,6 +7,7 @@
 #include "menus/pages.hpp"
 #include "render/ui_theme.hpp"
 #include "state/app_state.hpp"
+#include "state/start_parameters.hpp"
 #include "ui/font.hpp"
 #include "ui/page_view.hpp"
 
@@ -21,9 +22,10 @@ render::FetchedImage fetchSheet(const std::string& source) {
 }
 
 // Opening a page from the manual list as the window does: the menus build the dialog, a fresh
-// view lays out its Markdown with the sheet's sprites and draws the first frame. The sheet is
-// loaded once, before, as the menus load it when the first dialog opens.
-void openManualPage(benchmark::State& state, const char* page) {
+// view lays out its Markdown with the sheet's sprites (text rasterised, textures uploaded) and,
+// with `draw`, the renderer draws the first frame and waits for it. The sheet is loaded once,
+// before, as the menus load it when the first dialog opens.
+void openManualPage(benchmark::State& state, const char* page, bool draw) {
   gfx::HeadlessContext context;
   gfx::Renderer renderer;
   gfx::RenderTexture target(640, 512);
@@ -50,12 +52,19 @@ void openManualPage(benchmark::State& state, const char* page) {
   for (auto _ : state) {
     ui::PageView view(font, sprites);
     view.update(menus::buildPage(c), in);
-    renderer.render(view.root(), target);
+    if (draw) {
+      renderer.render(view.root(), target);
+    }
     renderer.finish();
   }
 }
-BENCHMARK_CAPTURE(openManualPage, theGame, "theGame")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(openManualPage, hintsAndTips, "hintsAndTips")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(openManualPage, crowns, "crowns")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openManualPage, theGame, "theGame", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openManualPage, hintsAndTips, "hintsAndTips", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openManualPage, crowns, "crowns", false)->Unit(benchmark::kMillisecond);
+// With the first frame drawn by the software renderer (llvmpipe here; a GPU draws it in far less).
+BENCHMARK_CAPTURE(openManualPage, theGameDrawn, "theGame", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openManualPage, hintsAndTipsDrawn, "hintsAndTips", true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
