@@ -51,6 +51,8 @@ constexpr std::array commands{
             runSound},
     Command{"font", "--out FILE.png | --missing [--text TEXT] [--file FILE]   the bitmap font",
             runFont},
+    Command{"manual", "[PAGE] [--width N]   print a page of the game's manual, or the list",
+            runManual},
 };
 
 void printHelp() {

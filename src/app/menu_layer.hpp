@@ -42,6 +42,11 @@ public:
   std::optional<std::string> itemAt(gfx::Vec2 windowPoint) const;
   bool outsideFrame(gfx::Vec2 windowPoint) const;
   void scrollBy(double dy) { view_.scrollBy(dy); }
+  void scrollText(ui::ScrollStep step) { view_.scroll(step); }
+  // The address of a link in the text under the point.
+  std::optional<std::string> linkAt(gfx::Vec2 windowPoint) const {
+    return shown() ? view_.linkAt(windowPoint) : std::nullopt;
+  }
 
   // The title's characters as last drawn: where each stands (window units), and the one the
   // mouse is over ("quib" or "dorl"), who walks.

@@ -5,11 +5,16 @@
 namespace vrw::app {
 
 void SheetSprites::setOption(const render::SpriteOption& option) {
-  auto& slot = sheets_[option.name];
+  auto& slot = sheets_[option.name + (option.uncolourised ? "/two-tone" : "")];
   if (!slot) {
     auto loaded = std::make_unique<Loaded>();
     loaded->sheet =
         render::prepareBaseSheet(option.name, fetch_(render::sheetResourcePath(option.name)));
+    if (option.uncolourised) {
+      // The two-tone theme draws its sprites two-tone too: the sheet as a plain white room
+      // would show it.
+      loaded->sheet = render::bakeRoomSheet(loaded->sheet, option, "moonbase", {"white", "basic"});
+    }
     loaded->textures.setSheet(loaded->sheet);
     slot = std::move(loaded);
   }

@@ -148,6 +148,13 @@ const std::vector<InputAction>& MenuController::navigationActions() {
   return actions;
 }
 
+const std::vector<InputAction>& MenuController::scrollActions() {
+  static const std::vector<InputAction> actions{
+      InputAction::towards, InputAction::away, InputAction::pageDown, InputAction::pageUp,
+      InputAction::end,     InputAction::home, InputAction::left,     InputAction::right};
+  return actions;
+}
+
 ui::Page MenuController::page() {
   context_.state = &store_.state();
   return buildPage(context_);
@@ -371,6 +378,24 @@ bool MenuController::navigationTap(InputAction action) {
   return false;
 }
 
+bool MenuController::scrollTap(InputAction action) {
+  if (assigning() || !state::topMenu(*store_.state().gameMenus) || !page().textScrolls) {
+    return true;
+  }
+  static const std::map<InputAction, ui::ScrollStep> steps{
+      {InputAction::towards, ui::ScrollStep::down},
+      {InputAction::away, ui::ScrollStep::up},
+      {InputAction::pageDown, ui::ScrollStep::pageDown},
+      {InputAction::pageUp, ui::ScrollStep::pageUp},
+      {InputAction::end, ui::ScrollStep::bottom},
+      {InputAction::home, ui::ScrollStep::top}};
+  // Text is never wider than its dialog: left and right are taken and move nothing.
+  if (const auto it = steps.find(action); it != steps.end() && callbacks_.scrollText) {
+    callbacks_.scrollText(it->second);
+  }
+  return false;
+}
+
 void MenuController::subscribe(state::InputStateTracker& tracker) {
   subscriptions_.push_back(
       tracker.subscribeInputTap([this](const state::InputTap& tap, state::InputStateTracker& t) {
@@ -382,6 +407,8 @@ void MenuController::subscribe(state::InputStateTracker& tracker) {
       shortcutActions(), [this](InputAction a) { return shortcutTap(a); }));
   subscriptions_.push_back(tracker.subscribeActionTap(
       navigationActions(), [this](InputAction a) { return navigationTap(a); }));
+  subscriptions_.push_back(
+      tracker.subscribeActionTap(scrollActions(), [this](InputAction a) { return scrollTap(a); }));
 }
 
 void MenuController::unsubscribe(state::InputStateTracker& tracker) {

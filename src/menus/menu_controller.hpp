@@ -57,6 +57,8 @@ struct MenuCallbacks {
   // menu_openOrExit with a campaign handed over inline.
   std::function<void()> closeWindow;
   std::function<void(int scrollArea)> scrollAreaToTop;
+  // A scrolling action over a page of text (a manual page, a scroll).
+  std::function<void(ui::ScrollStep step)> scrollText;
 };
 
 struct MenuControllerOptions {
@@ -88,11 +90,13 @@ public:
   bool shortcutTap(state::InputAction action);
   bool assignmentTap(state::InputAction action);
   bool navigationTap(state::InputAction action);
+  // Scrolls a page of text with what navigation left over.
+  bool scrollTap(state::InputAction action);
   // An input pressed while assigning (the input-tap subscription).
   void assignmentInput(const state::InputTap& tap, const state::InputStateTracker& tracker);
 
-  // The three subscriptions in their order: assignment first, so the key that finishes an
-  // assignment is not collected, then the shortcuts, then navigation.
+  // The subscriptions in their order: assignment first, so the key that finishes an
+  // assignment is not collected, then the shortcuts, navigation, and the scrolling of text.
   void subscribe(state::InputStateTracker& tracker);
   void unsubscribe(state::InputStateTracker& tracker);
 
@@ -103,6 +107,7 @@ public:
 
   static const std::vector<state::InputAction>& shortcutActions();
   static const std::vector<state::InputAction>& navigationActions();
+  static const std::vector<state::InputAction>& scrollActions();
 
 private:
   void onStoreChanged();

@@ -112,7 +112,6 @@ ui::Page offerReincarnationPage(const MenuContext& c);
 ui::Page reincarnatedPage(const MenuContext& c);
 ui::Page quitGameConfirmPage(const MenuContext& c, const state::MenuEntry& e);
 ui::Page errorPage(const MenuContext& c, const state::MenuEntry& e);
-ui::Page inlineScrollPage(const MenuContext& c, const state::MenuEntry& e);
 
 // The game's title with the two characters facing the pointer.
 ui::TitleHeading titleHeading(const MenuContext& c, bool withSubtitle);

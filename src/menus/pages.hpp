@@ -9,6 +9,7 @@
 #include "state/app_state.hpp"
 #include "ui/page.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ struct HeadingPointer {
   core::Vec2 quibCentre, dorlCentre;
 };
 
+class Manual;
+
 struct MenuContext {
   const state::AppState* state = nullptr;
   std::string deviceType = "desktop";
@@ -51,6 +54,7 @@ struct MenuContext {
   ItemStates items;
   int campaignRoomCount = 0; // of the campaign in play, for the score
   ErrorReportContext errorReport;
+  std::shared_ptr<const Manual> manual; // the pages the game carries; none: every page is missing
 };
 
 // The names a credits text gives after "Made by".

@@ -230,15 +230,4 @@ ui::Page errorPage(const MenuContext& c, const state::MenuEntry& e) {
   return p;
 }
 
-ui::Page inlineScrollPage(const MenuContext&, const state::MenuEntry& e) {
-  ui::Page p = titled("markdown/inline", {}, ui::FrameSize::tall);
-  const auto& param = e.menuParam;
-  std::string markdown;
-  if (param.is_object() && param.contains("markdown") && param["markdown"].is_string()) {
-    markdown = param["markdown"].get<std::string>();
-  }
-  p.elements.emplace_back(block(markdown));
-  return p;
-}
-
 } // namespace vrw::menus::parts

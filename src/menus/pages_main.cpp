@@ -1,3 +1,4 @@
+#include "menus/manual.hpp"
 #include "menus/page_parts.hpp"
 #include "menus/pages.hpp"
 
@@ -114,6 +115,10 @@ bool dismissedByClick(const ui::Page& page, const MenuContext& c) {
                                             "score", "crowns", "reincarnatedRestart"};
   if (page.menuId == "crowns" && state::isLoading(*c.state)) {
     return false;
+  }
+  // Manual pages and scrolls: clicking the text, or selecting, puts the page away.
+  if (page.menuId.starts_with("markdown/")) {
+    return true;
   }
   return std::find(ids.begin(), ids.end(), page.menuId) != ids.end();
 }
@@ -347,11 +352,11 @@ const std::map<std::string, Build, std::less<>>& pageBuilders() {
       {"reincarnatedRestart", [](auto& ctx, auto&) { return reincarnatedPage(ctx); }},
       {"quitGameConfirm", quitGameConfirmPage},
       {"errorCaught", errorPage},
-      {"markdown/inline", inlineScrollPage},
+      {"markdown/inline", manualPage},
       {"map", [](auto&, auto&) { return laterPage("map", "Map"); }},
       {"communityGames",
        [](auto&, auto&) { return laterPage("communityGames", "Community contributed"); }},
-      {"readTheManual", [](auto&, auto&) { return laterPage("readTheManual", "Manual"); }},
+      {"readTheManual", [](auto& ctx, auto&) { return manualListPage(ctx); }},
   };
   return builders;
 }
@@ -372,7 +377,7 @@ ui::Page buildPage(const MenuContext& context, const state::MenuEntry& e) {
     return it->second(context, e);
   }
   if (e.menuId.starts_with("markdown/")) {
-    return laterPage(e.menuId, e.menuId.substr(9));
+    return manualPage(context, e);
   }
   return unknownPage(e.menuId);
 }

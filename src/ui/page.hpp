@@ -153,6 +153,9 @@ enum class Backdrop : std::uint8_t {
   goesBack, // clicking outside the frame goes back
 };
 
+// The scrolling actions over a page of text.
+enum class ScrollStep : std::uint8_t { down, up, pageDown, pageUp, top, bottom };
+
 struct Page {
   std::string menuId;
   // The title bar: the back item followed by the path, the last part the title in double
@@ -170,6 +173,8 @@ struct Page {
   std::optional<RichText> bottomBar;
   // Text shown under the items for the focused item (the end-the-game dialog's hints).
   std::optional<RichText> focusedHint;
+  // A page of text: the scrolling actions move the text instead of the focus.
+  bool textScrolls = false;
   bool operator==(const Page&) const = default;
 };
 

@@ -245,6 +245,23 @@ void PageView::scrollBy(double dy) {
   animate(still);
 }
 
+void PageView::scroll(ScrollStep step) {
+  constexpr double rows = 4 * Font::cellSize;
+  const double maxScroll = std::max(0.0, contentHeight_ - areaHeight_);
+  const double from = scrollTarget_.value_or(scroll_);
+  const double pageStep = std::max(rows, areaHeight_ - rows);
+  double to = from;
+  switch (step) {
+  case ScrollStep::down: to = from + rows; break;
+  case ScrollStep::up: to = from - rows; break;
+  case ScrollStep::pageDown: to = from + pageStep; break;
+  case ScrollStep::pageUp: to = from - pageStep; break;
+  case ScrollStep::top: to = 0; break;
+  case ScrollStep::bottom: to = maxScroll; break;
+  }
+  scrollTarget_ = std::clamp(to, 0.0, maxScroll);
+}
+
 void PageView::update(const Page& page, const PageViewInput& input) {
   PageViewInput stable = input;
   stable.timeMs = 0;

@@ -81,6 +81,8 @@ public:
   double contentHeight() const { return contentHeight_; }
   // Mouse wheel and scrolling actions; stops any smooth scroll in progress.
   void scrollBy(double dy);
+  // Four rows, a page less four rows, or to an end, gliding there.
+  void scroll(ScrollStep step);
   // The frame in layout pixels (game pixels, the picture's orientation).
   gfx::Rect frame() const { return frame_; }
   // The scrolling area in layout pixels.

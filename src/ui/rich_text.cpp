@@ -218,8 +218,9 @@ public:
                  bool centred) {
     lineScaleY_ = scaleY_ * scaleY;
     centred_ = centred;
-    startLine();
+    // The last block's hanging indent (a list item's) must not carry over into this one.
     hanging_ = 0;
+    startLine();
     for (const Token& t : prefix) {
       if (t.kind == Token::Kind::space) {
         x_ += cellW();
@@ -445,9 +446,18 @@ private:
       return;
     }
     const double w = size->x, h = size->y;
-    if (d.stacked && !out.sprites.empty()) {
-      const PlacedSprite& under = out.sprites.back();
-      out.sprites.push_back({d, std::round(under.x + (under.width - w) / 2), under.y - h, w, h});
+    if (d.stacked && stack_) {
+      // Standing on the float before it: the float grows by the sprite's height and what
+      // stood there moves down, so the pair never reaches over text laid out already.
+      Rect& rect = (stack_->left ? left_ : right_)[stack_->rect];
+      const PlacedSprite& base = out.sprites[stack_->first];
+      const double x = std::round(base.x + (base.width - w) / 2);
+      const double top = base.y;
+      for (std::size_t i = stack_->first; i < out.sprites.size(); ++i) {
+        out.sprites[i].y += h;
+      }
+      rect.h += h;
+      out.sprites.push_back({d, x, top, w, h});
       return;
     }
     double top = lineGlyphs_.empty() ? y_ : y_ + lineH();
@@ -464,7 +474,9 @@ private:
     const bool leftSide = d.floatSide == SpriteDirective::Float::left;
     const double boxX = leftSide ? l : r - occupiedW;
     const Rect occupied{boxX, top, occupiedW, h + blockSize};
-    (leftSide ? left_ : right_).push_back(occupied);
+    auto& floats = leftSide ? left_ : right_;
+    floats.push_back(occupied);
+    stack_ = Stack{leftSide, floats.size() - 1, out.sprites.size()};
     out.sprites.push_back({d, boxX + d.marginLeft, top, w, h});
     out.width = std::max(out.width, std::min(width_, occupied.right()));
     if (lineGlyphs_.empty()) {
@@ -496,6 +508,13 @@ private:
   std::vector<std::size_t> lineGlyphs_;
   std::vector<Rect> left_;
   std::vector<Rect> right_;
+  // The last float placed, which a stacked sprite stands on.
+  struct Stack {
+    bool left;
+    std::size_t rect;
+    std::size_t first; // its first sprite in out.sprites
+  };
+  std::optional<Stack> stack_;
 };
 
 class Walker {
@@ -572,6 +591,11 @@ private:
         auto marker =
             bullet ? prefixOf("•", theme_.bullet) : prefixOf(std::to_string(number++) + ".", base);
         blocks(item, marker, bullet || clear, colour);
+        // An item's text is the last of its own, so items follow each other with no gap;
+        // the list as a whole keeps its margin below.
+        if (cmark_node_next(item) != nullptr) {
+          flow_.endBlock(0);
+        }
       }
       break;
     }

@@ -234,3 +234,43 @@ TEST_F(ViewFixture, SpritesInTextAreFoundWhereTheyAreDrawn) {
     EXPECT_EQ(view.spriteCentre("texture-crown"), std::nullopt);
   }
 }
+
+TEST_F(ViewFixture, TextScrollsByFourRowsAPageLessFourRowsAndToItsEnds) {
+  Page page;
+  page.menuId = "markdown/long";
+  page.textScrolls = true;
+  std::string md;
+  for (int i = 0; i < 60; ++i) {
+    md += "line " + std::to_string(i) + "  \n";
+  }
+  page.elements.push_back(TextBlock{{md, {}}, false});
+  view.update(page, input);
+  const double area = view.scrollAreaHeight();
+  const double most = view.contentHeight() - area;
+  ASSERT_GT(most, 2 * area);
+  // Each step glides to its target over the next frames.
+  double t = 0;
+  const auto settle = [&] {
+    for (int i = 0; i < 60; ++i) {
+      input.timeMs = t += 16;
+      view.update(page, input);
+    }
+    return view.scrollOffset();
+  };
+  const struct {
+    ScrollStep step;
+    double to;
+  } steps[] = {{ScrollStep::down, 32},
+               {ScrollStep::down, 64},
+               {ScrollStep::pageDown, 64 + area - 32},
+               {ScrollStep::up, 32 + area - 32},
+               {ScrollStep::bottom, most},
+               {ScrollStep::pageDown, most},
+               {ScrollStep::pageUp, most - (area - 32)},
+               {ScrollStep::top, 0},
+               {ScrollStep::up, 0}};
+  for (const auto& s : steps) {
+    view.scroll(s.step);
+    EXPECT_EQ(settle(), s.to) << static_cast<int>(s.step);
+  }
+}

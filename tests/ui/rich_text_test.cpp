@@ -115,6 +115,21 @@ TEST(RichText, ParagraphsHaveALineBetweenThem) {
   EXPECT_EQ(lay("one\n\ntwo").height, 30);
 }
 
+TEST(RichText, ListItemsAndWhatFollowsStartAtTheLeftEdge) {
+  // Each item's later lines hang under its text, but the next item starts afresh.
+  const RichLayout l = lay("- one two\n- three\n\nafter", 56);
+  std::vector<std::pair<char32_t, int>> starts;
+  int lastY = -1;
+  for (const auto& g : l.picture.glyphs) {
+    if (g.y != lastY) {
+      starts.emplace_back(g.cp, g.x);
+      lastY = g.y;
+    }
+  }
+  using P = std::pair<char32_t, int>;
+  EXPECT_EQ(starts, (std::vector<P>{{U'•', 0}, {U't', 16}, {U'•', 0}, {U'a', 0}}));
+}
+
 TEST(RichText, HeadingTwoIsDoubleHeight) {
   const RichLayout l = lay("## Hi");
   ASSERT_EQ(l.picture.glyphs.size(), 2u);
@@ -171,6 +186,24 @@ TEST(RichText, ClearPutsASpriteBelowEarlierFloats) {
   ASSERT_EQ(fish.sprites.size(), 1u);
   EXPECT_TRUE(fish.sprites[0].sprite.animated());
   EXPECT_EQ(fish.sprites[0].sprite.name(), "fish");
+}
+
+TEST(RichText, AStackedSpriteStandsOnTheFloatBeforeIt) {
+  // The pair grows downwards from where the first one floated; text flows beside both.
+  StubSprites sprites;
+  const RichLayout l =
+      lay("Above\n\n![](texture-bag)![](texture-tall?relative&z-topSprite&bottom-bottomStackPullup)"
+          "beside\n\n## Below",
+          256, &sprites);
+  ASSERT_EQ(l.sprites.size(), 2u);
+  EXPECT_EQ(l.sprites[1].y, 20) << "the top sprite where the float began";
+  EXPECT_EQ(l.sprites[0].y, 60) << "the one it stands on, below it";
+  EXPECT_EQ(l.sprites[1].x, 0);
+  EXPECT_TRUE(l.sprites[1].sprite.onTop);
+  const auto& beside = l.picture.glyphs[5];
+  EXPECT_EQ(beside.cp, U'b');
+  EXPECT_EQ(beside.x, 24);
+  EXPECT_GE(l.picture.glyphs.back().y, 84) << "the heading clears the pair";
 }
 
 TEST(RichText, HeadingsAndListItemsStartBelowFloats) {

@@ -2,6 +2,7 @@
 #include "app/game_audio.hpp"
 #include "app/hud_font.hpp"
 #include "app/input_bridge.hpp"
+#include "app/manual_pages.hpp"
 #include "app/menu_layer.hpp"
 #include "app/output_file.hpp"
 
@@ -369,13 +370,7 @@ private:
 
   void startMenus(host::Host& host) {
     menus::MenuCallbacks callbacks;
-    callbacks.openLink = [this](const std::string& address) {
-      try {
-        urls_.open(address);
-      } catch (...) {
-        core::logError(core::formatErrorChain(std::current_exception()));
-      }
-    };
+    callbacks.openLink = [this](const std::string& address) { openLink(address); };
     callbacks.playSound = audio_->menuSoundPlayer();
     callbacks.copyToClipboard = [](const std::string& text) { return host::copyToClipboard(text); };
     callbacks.toggleFullscreen = [&host] { host::toggleFullscreen(host.window()); };
@@ -384,6 +379,11 @@ private:
       host.exit(0);
     };
     callbacks.closeWindow = [&host] { host.exit(0); };
+    callbacks.scrollText = [this](ui::ScrollStep step) {
+      if (layer_) {
+        layer_->scrollText(step);
+      }
+    };
     menus_ = std::make_unique<menus::MenuController>(session_.store(), std::move(callbacks));
     menus::MenuContext& c = menus_->context();
     c.deviceType = session_.start().deviceType();
@@ -393,6 +393,7 @@ private:
     } catch (...) {
       core::logWarn("no credits: " + core::formatErrorChain(std::current_exception()));
     }
+    c.manual = loadManual(host::ResourceTable::embedded());
     c.campaignRoomCount = static_cast<int>(session_.campaign().rooms.size());
     c.errorReport.userAgent = "Varrowind desktop";
     menus_->subscribe(session_.inputTracker());
@@ -462,6 +463,14 @@ private:
     }
   }
 
+  void openLink(const std::string& address) {
+    try {
+      urls_.open(address);
+    } catch (...) {
+      core::logError(core::formatErrorChain(std::current_exception()));
+    }
+  }
+
   // Clicks and moves over an open dialog go to the menus, not to the HUD.
   bool dialogPointer(const host::PointerEvent& p) {
     if (!layer_ || !layer_->shown() || !menus_) {
@@ -483,7 +492,9 @@ private:
                        (p.type != host::PointerType::mouse || p.button == 0);
     if (press) {
       guarded([&] {
-        if (item) {
+        if (const auto link = layer_->linkAt(at)) {
+          openLink(*link);
+        } else if (item) {
           menus_->clickItem(*item);
         } else if (layer_->outsideFrame(at)) {
           menus_->clickBackdrop();

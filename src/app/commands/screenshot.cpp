@@ -1,5 +1,6 @@
 #include "app/commands.hpp"
 #include "app/hud_font.hpp"
+#include "app/manual_pages.hpp"
 #include "app/menu_layer.hpp"
 #include "app/output_file.hpp"
 
@@ -139,14 +140,28 @@ int menuScreenshot(const Options& o) {
   const ui::Font font =
       ui::Font::fromBinary(host::ResourceTable::embedded().read(ui::Font::resourcePath));
   state::StartParameters start;
-  const state::AppState appState = state::initialAppState(start);
+  state::AppState appState = state::initialAppState(start);
   menus::MenuContext context;
   context.state = &appState;
   context.creditNames =
       menus::creditNamesFromText(host::ResourceTable::embedded().readText("/assets/credits.txt"));
+  context.manual = loadManual(host::ResourceTable::embedded());
   state::MenuEntry entry;
   entry.menuId = o.menu;
   entry.menuParam = o.param;
+  // A manual page is drawn as a scroll found in play over a room, else as read from the list.
+  if (o.menu.starts_with("markdown/") || o.menu == "readTheManual") {
+    auto menus = std::make_shared<state::GameMenusSlice>();
+    menus->openMenus = {entry};
+    if (!o.overRoom) {
+      for (const char* below : {"readTheManual", "about", "mainMenu"}) {
+        if (below != o.menu) {
+          menus->openMenus.push_back({below, false, nlohmann::json::object(), std::nullopt});
+        }
+      }
+    }
+    appState.gameMenus = menus;
+  }
   ui::Page page;
   try {
     page = menus::buildPage(context, entry);
