@@ -1,5 +1,6 @@
 #include "app/menu_layer.hpp"
 
+#include "core/log.hpp"
 #include "map/map_data.hpp"
 #include "render/map_view.hpp"
 #include "render/ui_theme.hpp"
@@ -175,6 +176,7 @@ void MenuLayer::update(const ui::Page& page, const state::GameMenusSlice& menus,
   holder_->visible = !page.menuId.empty();
   windowHeight_ = f.totalUpscale > 0 ? f.windowSize.y / f.totalUpscale : f.windowSize.y;
   if (!holder_->visible) {
+    map_->root()->visible = false; // opening it again centres it afresh
     return;
   }
   if (themeFor_ != f.spriteOption) {
@@ -189,6 +191,9 @@ void MenuLayer::update(const ui::Page& page, const state::GameMenusSlice& menus,
     map_->root()->visible = isMap;
     map_->reset();
     mapKey_.clear();
+    if (isMap) {
+      core::logInfo("open map");
+    }
   }
   if (isMap) {
     updateMap(f);

@@ -25,14 +25,21 @@ struct Extent {
   double fromX, fromY, toX, toY;
 };
 
-bool hasFloors(const RoomJson& room) {
-  return std::any_of(room.items.begin(), room.items.end(),
-                     [](const auto& entry) { return entry.second.type == "floor"; });
+using Floors = std::vector<const RoomItem*>;
+
+Floors floorsOf(const RoomJson& room) {
+  Floors out;
+  for (const RoomItem& entry : room.items) {
+    if (entry.second.type == "floor") {
+      out.push_back(&entry);
+    }
+  }
+  return out;
 }
 
 // The floor rectangle of a part in blocks; for `*` the least floor position to the greatest
 // position plus its size.
-Extent partExtent(const RoomJson& room, const std::string& part) {
+Extent partExtent(const RoomJson& room, const std::string& part, const Floors& floors) {
   if (part != wholeRoom) {
     const json* s = subRoomsOf(room);
     const std::optional<PartRect> r = s && s->contains(part) ? partRect((*s)[part]) : std::nullopt;
@@ -43,10 +50,8 @@ Extent partExtent(const RoomJson& room, const std::string& part) {
     return {r->fromX, r->fromY, r->toX, r->toY};
   }
   Extent e{inf, inf, -inf, -inf};
-  for (const auto& [id, item] : room.items) {
-    if (item.type != "floor") {
-      continue;
-    }
+  for (const RoomItem* floor : floors) {
+    const world::JsonItem& item = floor->second;
     const world::Xy t = world::floorTimes(item);
     e.fromX = std::min(e.fromX, item.position.x);
     e.fromY = std::min(e.fromY, item.position.y);
@@ -65,6 +70,15 @@ double scaleInto(double v, double from, double to) {
     return v == from ? 0.5 : v > from ? inf : -inf;
   }
   return (v - from) / (to - from);
+}
+
+UnitPoint placeAmongFloors(const Xyz& p, const RoomJson& room, const std::string& part,
+                           const Floors& floors) {
+  if (part == wholeRoom && floors.empty()) {
+    throw core::Error("no floors in room " + room.id + " when trying to get item position");
+  }
+  const Extent e = partExtent(room, part, floors);
+  return {scaleInto(p.x, e.fromX, e.toX), scaleInto(p.y, e.fromY, e.toY)};
 }
 
 world::Xyz halfTimes(const json& config) {
@@ -172,11 +186,12 @@ std::vector<Candidate> pickThree(std::vector<Candidate> all) {
 }
 
 std::vector<MapIcon> iconsOf(const RoomJson& room, const std::string& part,
-                             const world::GameState* gs) {
+                             const world::GameState* gs, const RoomFacts& facts) {
   std::vector<Candidate> found;
   bool hushPuppy = false;
   bool crown = false;
-  for (const auto& [id, item] : room.items) {
+  for (const RoomItem* entry : facts.notable) {
+    const auto& [id, item] = *entry;
     MapIcon icon;
     if (item.type == "teleporter") {
       icon.kind = IconKind::teleporter;
@@ -207,7 +222,8 @@ std::vector<MapIcon> iconsOf(const RoomJson& room, const std::string& part,
     crown = crown || (item.type == "pickup" && stringMember(item.config, "gives") == "crown");
     icon.itemId = id;
     const world::Xyz h = halfTimes(item.config);
-    icon.place = placeInPart({item.position.x + h.x, item.position.y + h.y, 0}, room, part);
+    icon.place = placeAmongFloors({item.position.x + h.x, item.position.y + h.y, 0}, room, part,
+                                  facts.floors);
     found.push_back({id, item.type, std::move(icon)});
   }
   std::vector<Candidate> chosen = pickThree(std::move(found));
@@ -233,7 +249,7 @@ std::vector<MapIcon> iconsOf(const RoomJson& room, const std::string& part,
 }
 
 std::vector<MapCharacter> charactersIn(const RoomJson& room, const std::string& part,
-                                       const world::GameState& gs) {
+                                       const world::GameState& gs, const RoomFacts& facts) {
   std::vector<MapCharacter> out;
   for (world::CharacterName c :
        {world::ItemType::quib, world::ItemType::dorl, world::ItemType::quibdorl}) {
@@ -252,7 +268,7 @@ std::vector<MapCharacter> charactersIn(const RoomJson& room, const std::string& 
     m.name = c;
     m.current = gs.currentCharacterName == c;
     m.facing = facingOf(*item);
-    m.place = placeInPart(centre, room, part);
+    m.place = placeAmongFloors(centre, room, part, facts.floors);
     out.push_back(m);
   }
   if (out.size() == 1) {
@@ -272,12 +288,11 @@ std::vector<MapCharacter> charactersIn(const RoomJson& room, const std::string& 
   return out;
 }
 
-void describeCell(MapCell& cell, const RoomJson& room, const MapInputs& in) {
+void describeCell(MapCell& cell, const RoomJson& room, const MapInputs& in,
+                  const RoomFacts& facts) {
   bool anyFloor = false, allHoles = true;
-  for (const auto& [id, item] : room.items) {
-    if (item.type != "floor") {
-      continue;
-    }
+  for (const RoomItem* floor : facts.floors) {
+    const world::JsonItem& item = floor->second;
     anyFloor = true;
     const std::string t = stringMember(item.config, "floorType");
     allHoles = allHoles && t == "none";
@@ -298,10 +313,10 @@ void describeCell(MapCell& cell, const RoomJson& room, const MapInputs& in) {
     cell.explored = e != in.roomsExplored->end() && e->second;
   }
   if (in.gameState) {
-    cell.characters = charactersIn(room, cell.node.subRoomId, *in.gameState);
+    cell.characters = charactersIn(room, cell.node.subRoomId, *in.gameState, facts);
   }
   if (cell.characters.empty()) {
-    cell.icons = iconsOf(room, cell.node.subRoomId, in.gameState);
+    cell.icons = iconsOf(room, cell.node.subRoomId, in.gameState, facts);
   }
 }
 
@@ -385,11 +400,7 @@ std::vector<int> chooseSlots(const std::vector<UnitPoint>& places,
 }
 
 UnitPoint placeInPart(const Xyz& p, const RoomJson& room, const std::string& part) {
-  if (part == wholeRoom && !hasFloors(room)) {
-    throw core::Error("no floors in room " + room.id + " when trying to get item position");
-  }
-  const Extent e = partExtent(room, part);
-  return {scaleInto(p.x, e.fromX, e.toX), scaleInto(p.y, e.fromY, e.toY)};
+  return placeAmongFloors(p, room, part, floorsOf(room));
 }
 
 const MapCell* MapData::cellOf(std::string_view key) const {
@@ -517,12 +528,13 @@ MapData buildMapData(const MapInputs& in) {
     data.planet = room->second.planet;
     MapGraphOptions options;
     options.wholeCampaign = in.wholeCampaign;
-    data.graph = buildMapGraph(campaign, roomId, data.currentPart, options);
+    RoomFactsCache cache(campaign);
+    data.graph = buildMapGraph(campaign, roomId, data.currentPart, options, cache);
     layOut(data, in.availableWidth);
     for (MapCell& c : data.cells) {
-      const RoomJson& r = campaign.rooms.at(c.node.roomId);
+      const RoomJson& r = *cache.room(c.node.roomId);
       c.current = c.node.roomId == roomId && c.node.subRoomId == data.currentPart;
-      describeCell(c, r, in);
+      describeCell(c, r, in, cache.facts(r));
     }
     const bool original = campaign.locator && campaign.locator->userId == world::originalUserId;
     static const std::set<std::string_view> elsewhere{"penitentiary", "viduradez", "zazudev",

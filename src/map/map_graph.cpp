@@ -182,8 +182,8 @@ struct PendingEdge {
 
 class Builder {
 public:
-  Builder(const world::Campaign& campaign, const MapGraphOptions& options)
-      : campaign_(campaign), options_(options) {}
+  Builder(const MapGraphOptions& options, RoomFactsCache& cache)
+      : options_(options), cache_(cache) {}
 
   void visit(const std::string& roomId, const std::string& wantedPart, std::optional<Xyz> step,
              const Xyz& from) {
@@ -301,9 +301,8 @@ private:
     if (id == "nowhere") {
       return nullptr;
     }
-    const auto it = campaign_.rooms.find(id);
-    if (it != campaign_.rooms.end()) {
-      return &it->second;
+    if (const RoomJson* room = cache_.room(id)) {
+      return room;
     }
     if (options_.skipMissingRooms) {
       return nullptr;
@@ -311,12 +310,10 @@ private:
     throw core::Error("no room in the campaign with id=\"" + id + "\"");
   }
 
-  static std::vector<DoorInPart> doorsIn(const RoomJson& room, const std::string& part) {
+  std::vector<DoorInPart> doorsIn(const RoomJson& room, const std::string& part) {
     std::vector<DoorInPart> out;
-    for (const auto& [id, item] : room.items) {
-      if (item.type != "door") {
-        continue;
-      }
+    for (const RoomItem* entry : cache_.facts(room).doors) {
+      const auto& [id, item] = *entry;
       const std::string dir = stringMember(item.config, "direction");
       const auto d = world::directionFromName(dir);
       if (!d) {
@@ -374,29 +371,19 @@ private:
         return subRoomOf(it->second.position, PositionUnits::block, dest);
       }
     }
-    const world::JsonItem* only = nullptr;
-    for (const auto& [id, item] : dest.items) {
-      if (item.type == "teleporter" || item.type == "portableTeleporter") {
-        if (only) {
-          return std::nullopt;
-        }
-        only = &item;
-        if (!toItemId) {
-          toItemId = id;
-        }
-      }
-    }
-    if (!only) {
+    const std::vector<const RoomItem*>& all = cache_.facts(dest).teleporters;
+    if (all.size() != 1) {
       return std::nullopt;
     }
-    return subRoomOf(only->position, PositionUnits::block, dest);
+    if (!toItemId) {
+      toItemId = all.front()->first;
+    }
+    return subRoomOf(all.front()->second.position, PositionUnits::block, dest);
   }
 
   void teleporters(const RoomJson& room, const std::string& part, const std::string& key) {
-    for (const auto& [id, item] : room.items) {
-      if (item.type != "teleporter" && item.type != "portableTeleporter") {
-        continue;
-      }
+    for (const RoomItem* entry : cache_.facts(room).teleporters) {
+      const auto& [id, item] = *entry;
       if (subRoomOf(item.position, PositionUnits::block, room) != part) {
         continue;
       }
@@ -404,13 +391,12 @@ private:
       if (to.empty()) {
         to = room.id;
       }
-      const auto destIt = campaign_.rooms.find(to);
-      if (to == "$$final" || destIt == campaign_.rooms.end()) {
+      const RoomJson* dest = to == "$$final" ? nullptr : cache_.room(to);
+      if (!dest) {
         continue;
       }
       std::optional<std::string> toItemId;
-      const std::optional<std::string> toPart =
-          teleporterDestination(destIt->second, item.config, toItemId);
+      const std::optional<std::string> toPart = teleporterDestination(*dest, item.config, toItemId);
       if (!toPart) {
         continue;
       }
@@ -424,8 +410,8 @@ private:
     pending_.push_back({from, nodeKey(room, part), kind, step, std::move(via), std::nullopt});
   }
 
-  const world::Campaign& campaign_;
   MapGraphOptions options_;
+  RoomFactsCache& cache_;
   MapGraph graph_;
   std::set<std::string> visited_;
   std::vector<PendingEdge> pending_;
@@ -436,7 +422,14 @@ private:
 
 MapGraph buildMapGraph(const world::Campaign& campaign, const std::string& roomId,
                        const std::string& part, const MapGraphOptions& options) {
-  Builder b(campaign, options);
+  RoomFactsCache cache(campaign);
+  return buildMapGraph(campaign, roomId, part, options, cache);
+}
+
+MapGraph buildMapGraph(const world::Campaign& campaign, const std::string& roomId,
+                       const std::string& part, const MapGraphOptions& options,
+                       RoomFactsCache& cache) {
+  Builder b(options, cache);
   b.visit(roomId, part, std::nullopt, {});
   if (options.wholeCampaign) {
     int subgraph = 0;

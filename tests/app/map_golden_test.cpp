@@ -116,3 +116,33 @@ TEST_F(MapGolden, RoomsAreFoundUnderThePointer) {
   EXPECT_TRUE(rooms.contains("roduvidodi3"));
   EXPECT_FALSE(layer.mapRoomAt({2, 500}));
 }
+
+// Closing the map and opening it again centres it on the current room afresh.
+TEST_F(MapGolden, ReopeningTheMapCentresItAgain) {
+  const state::AppState appState = state::initialAppState({});
+  menus::MenuContext context;
+  context.state = &appState;
+  state::MenuEntry entry;
+  entry.menuId = "map";
+  state::GameMenusSlice open;
+  open.openMenus = {entry};
+  app::MenuLayer layer(compiledFont(), fetchSheet);
+  map::MapInputs in;
+  in.campaign = &render::testing::builtInCampaign();
+  app::MenuLayerFrame f;
+  f.windowSize = {640, 512};
+  f.totalUpscale = 2;
+  f.spriteOption = {"Tessarel", false};
+  f.map = &in;
+  const ui::Page map = menus::buildPage(context, entry);
+  layer.update(map, open, f);
+  const image::Image opened = draw(*layer.root(), 640, 512);
+  layer.scrollBy(-150, -100);
+  layer.update(map, open, f);
+  EXPECT_GT(image::compareImages(opened, draw(*layer.root(), 640, 512), 4).differingPixels, 1000);
+  layer.update(ui::Page{}, state::GameMenusSlice{}, f);
+  EXPECT_FALSE(layer.mapShown());
+  layer.update(map, open, f);
+  EXPECT_TRUE(layer.mapShown());
+  EXPECT_EQ(image::compareImages(opened, draw(*layer.root(), 640, 512), 4).differingPixels, 0);
+}

@@ -205,3 +205,41 @@ TEST(MapRegions, TheHomeWorldBandsNameAMissingRoom) {
   EXPECT_EQ(failureOf([&] { map::buildMapData(in); }),
             "the home world's map has no room roduvidodi87crown | error getting map data");
 }
+
+// Both characters in one cell stand at slots of their own; one alone is drawn big.
+TEST(MapCells, CharactersStandWhereTheirBoxesAre) {
+  FixtureCampaign f;
+  f.room("cell");
+  f.room("other");
+  f.door("cell", "d", "left", "other", 8, 3);
+  f.item("cell", "quib", "player", 1, 6, 0, {{"which", "quib"}});
+  f.item("cell", "dorl", "player", 6, 1, 0, {{"which", "dorl"}});
+  const world::Campaign together = f.campaign();
+  const world::GameState both = world::createGameState(together, nullptr);
+  map::MapInputs in;
+  in.campaign = &together;
+  in.gameState = &both;
+  const map::MapData data = map::buildMapData(in);
+  EXPECT_EQ(data.currentRoomId, "cell");
+  const map::MapCell& cell = *data.cellOf("cell/*");
+  ASSERT_EQ(cell.characters.size(), 2u);
+  EXPECT_TRUE(cell.icons.empty());
+  EXPECT_EQ(cell.characters[0].name, world::ItemType::quib);
+  EXPECT_TRUE(cell.characters[0].current);
+  EXPECT_FALSE(cell.characters[1].current);
+  EXPECT_FALSE(cell.characters[0].alone);
+  EXPECT_EQ(cell.characters[0].slot, 6); // near x 0, y 1
+  EXPECT_EQ(cell.characters[1].slot, 2); // near x 1, y 0
+
+  f.raw("cell")["items"].erase("dorl");
+  f.item("other", "dorl", "player", 6, 1, 0, {{"which", "dorl"}});
+  const world::Campaign apart = f.campaign();
+  const world::GameState split = world::createGameState(apart, nullptr);
+  in.campaign = &apart;
+  in.gameState = &split;
+  const map::MapData second = map::buildMapData(in);
+  ASSERT_EQ(second.cellOf("cell/*")->characters.size(), 1u);
+  EXPECT_TRUE(second.cellOf("cell/*")->characters[0].alone);
+  ASSERT_EQ(second.cellOf("other/*")->characters.size(), 1u);
+  EXPECT_EQ(second.cellOf("other/*")->characters[0].name, world::ItemType::dorl);
+}
