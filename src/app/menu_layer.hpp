@@ -10,9 +10,19 @@
 #include "ui/page_view.hpp"
 #include "ui/theme.hpp"
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+
+namespace vrw::map {
+struct MapInputs;
+}
+namespace vrw::render {
+class MapView;
+}
 
 namespace vrw::app {
 
@@ -25,11 +35,16 @@ struct MenuLayerFrame {
   double nowMs = 0;
   double elapsedMs = 0;
   std::optional<gfx::Vec2> pointer; // the mouse in window units, absent outside the window
+  // What the map dialog draws; without it the map shows Quib's starting room of no campaign.
+  const map::MapInputs* map = nullptr;
 };
 
 class MenuLayer {
 public:
   MenuLayer(const ui::Font& font, render::SheetFetcher fetch);
+  ~MenuLayer();
+  MenuLayer(const MenuLayer&) = delete;
+  MenuLayer& operator=(const MenuLayer&) = delete;
 
   // Draws the page with the focus the stack's top entry holds; an empty page hides the layer.
   void update(const ui::Page& page, const state::GameMenusSlice& menus, const MenuLayerFrame& f);
@@ -41,12 +56,22 @@ public:
   // Hit tests in window units.
   std::optional<std::string> itemAt(gfx::Vec2 windowPoint) const;
   bool outsideFrame(gfx::Vec2 windowPoint) const;
-  void scrollBy(double dy) { view_.scrollBy(dy); }
+  // The map also scrolls sideways; pages only up and down.
+  void scrollBy(double dy, double dx = 0);
   void scrollText(ui::ScrollStep step) { view_.scroll(step); }
   // The address of a link in the text under the point.
   std::optional<std::string> linkAt(gfx::Vec2 windowPoint) const {
     return shown() ? view_.linkAt(windowPoint) : std::nullopt;
   }
+
+  // The map dialog: whether it is shown, the room under a point (window units), and the tip the
+  // cheats show over a room. A failure to build the map is kept for the window to report.
+  bool mapShown() const;
+  std::optional<std::string> mapRoomAt(gfx::Vec2 windowPoint) const;
+  // "quib", "dorl" or "quibdorl" under the point.
+  std::optional<std::string> mapCharacterAt(gfx::Vec2 windowPoint) const;
+  void setMapTip(const std::optional<std::string>& text, gfx::Vec2 windowPoint = {});
+  std::exception_ptr takeMapFailure() { return std::exchange(mapFailure_, nullptr); }
 
   // The title's characters as last drawn: where each stands (window units), and the one the
   // mouse is over ("quib" or "dorl"), who walks.
@@ -59,9 +84,13 @@ public:
 
 private:
   static std::string textureOf(const ui::TitleHeading& h, std::string_view character);
+  void updateMap(const MenuLayerFrame& f);
 
   SheetSprites sprites_;
   ui::PageView view_;
+  std::unique_ptr<render::MapView> map_;
+  std::string mapKey_;
+  std::exception_ptr mapFailure_;
   std::shared_ptr<gfx::Container> holder_;
   std::optional<render::SpriteOption> themeFor_;
   ui::Theme theme_;

@@ -28,6 +28,9 @@ mechanics::MenuState menuStateOf(const state::GameMenusSlice& menus) {
   if (!top) {
     return mechanics::MenuState::none;
   }
+  if (top->menuId == "map") {
+    return mechanics::MenuState::map;
+  }
   return top->menuId == "death" ? mechanics::MenuState::deathMenu : mechanics::MenuState::otherMenu;
 }
 

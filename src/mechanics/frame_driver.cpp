@@ -60,7 +60,8 @@ double speedCoefficient(world::GameState& gameState, const FrameInput& input) {
       dying->state.expires = world::currentRoom(gameState)->roomTime;
     }
     return input.gameSpeed;
-  case MenuState::otherMenu: return 0;
+  case MenuState::otherMenu:
+  case MenuState::map: return 0;
   case MenuState::deathMenu: {
     if (!dying) {
       return 0;
@@ -81,7 +82,7 @@ FrameOutcome advanceFrame(Physics& physics, world::GameState& gameState, const F
     // A clock that went backwards (or is not a number) stands for no time at all.
     const double elapsed = input.elapsedMs > 0 ? std::min(input.elapsedMs, maxFrameMs) : 0;
     outcome.frameMs = elapsed * outcome.speedCoefficient;
-    outcome.paused = input.menus == MenuState::otherMenu;
+    outcome.paused = input.menus == MenuState::otherMenu || input.menus == MenuState::map;
     if (!outcome.paused) {
       if (hooks.checkCameraTurnInput) {
         hooks.checkCameraTurnInput(gameState, physics.input());
@@ -92,6 +93,9 @@ FrameOutcome advanceFrame(Physics& physics, world::GameState& gameState, const F
     }
     if (outcome.frameMs != 0) {
       stepFrame(physics, gameState, outcome.frameMs);
+    } else if (input.menus == MenuState::map && physics.table().hooks.swopInput) {
+      // The map follows the current character, so swopping works while it is open.
+      physics.table().hooks.swopInput(gameState, physics.input());
     }
     return outcome;
   } catch (...) {

@@ -17,7 +17,8 @@ inline constexpr double defaultGameSpeed = 1.2;
 inline constexpr double deathDurationMs = 720;
 
 // What the menus show this frame.
-enum class MenuState { none, deathMenu, otherMenu };
+// The map pauses play like any other dialog, but the swop still works under it.
+enum class MenuState { none, deathMenu, otherMenu, map };
 
 struct FrameInput {
   double elapsedMs = 0; // since the last frame

@@ -296,6 +296,15 @@ ui::Page sureWantEditorPage(const MenuContext& c) {
   return p;
 }
 
+// The map draws itself over the whole window; a click anywhere on it goes back.
+ui::Page mapPage() {
+  ui::Page p;
+  p.menuId = "map";
+  p.frame = ui::FrameSize::fill;
+  p.backdrop = ui::Backdrop::goesBack;
+  return p;
+}
+
 ui::Page laterPage(const std::string& menuId, const std::string& title) {
   ui::Page p = titled(menuId, {title});
   p.elements.emplace_back(block("This page is still being written."));
@@ -353,7 +362,7 @@ const std::map<std::string, Build, std::less<>>& pageBuilders() {
       {"quitGameConfirm", quitGameConfirmPage},
       {"errorCaught", errorPage},
       {"markdown/inline", manualPage},
-      {"map", [](auto&, auto&) { return laterPage("map", "Map"); }},
+      {"map", [](auto&, auto&) { return mapPage(); }},
       {"communityGames",
        [](auto&, auto&) { return laterPage("communityGames", "Community contributed"); }},
       {"readTheManual", [](auto& ctx, auto&) { return manualListPage(ctx); }},

@@ -149,7 +149,8 @@ TEST(GameSession, MenuStackGivesThePlayState) {
   EXPECT_EQ(menuStateOf(stack({})), MenuState::none);
   EXPECT_EQ(menuStateOf(stack({"death", "hold"})), MenuState::deathMenu);
   EXPECT_EQ(menuStateOf(stack({"hold", "death"})), MenuState::otherMenu);
-  EXPECT_EQ(menuStateOf(stack({"map"})), MenuState::otherMenu);
+  EXPECT_EQ(menuStateOf(stack({"map"})), MenuState::map);
+  EXPECT_EQ(menuStateOf(stack({"hold", "map"})), MenuState::otherMenu);
 }
 
 TEST(GameSession, WithTheWindowsMenusPlayStopsUnderDialogsAndFreezesForErrors) {

@@ -80,6 +80,24 @@ TEST(FrameDriver, AnOpenMenuPausesPlayAndTheCamera) {
   EXPECT_EQ(cameraTurns, 0);
 }
 
+int swopsRead = 0;
+
+// The map pauses play like other dialogs, but still reads the swop input every frame.
+TEST(FrameDriver, TheMapPausesPlayButNotTheSwop) {
+  for (MenuState menus : {MenuState::map, MenuState::otherMenu}) {
+    FrameWorld w;
+    swopsRead = 0;
+    w.physics.table().hooks.swopInput = [](world::GameState&, state::InputStateTracker*) {
+      ++swopsRead;
+    };
+    const FrameOutcome outcome = w.frame(16.7, menus);
+    EXPECT_TRUE(outcome.paused);
+    EXPECT_DOUBLE_EQ(w.room.roomTime, 0);
+    EXPECT_TRUE(w.steps.empty());
+    EXPECT_EQ(swopsRead, menus == MenuState::map ? 1 : 0);
+  }
+}
+
 TEST(FrameDriver, TheDeathMenuSlowsPlayUntilTheDeathIsNearlyOver) {
   struct Case {
     double msLeft;

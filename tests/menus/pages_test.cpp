@@ -252,12 +252,18 @@ TEST_F(Pages, DialogsStillToComeAndUnknownOnes) {
   const ui::Page unknown = build("nonsense");
   EXPECT_FALSE(unknown.titleBar);
   EXPECT_EQ(texts(unknown), Ids{"unknown dialog: ‘nonsense’"});
-  for (const char* later : {"map", "communityGames", "readTheManual", "markdown/planets"}) {
+  for (const char* later : {"communityGames", "readTheManual", "markdown/planets"}) {
     const ui::Page p = build(later);
     EXPECT_TRUE(p.titleBar) << later;
     EXPECT_EQ(pageItems(p).front().id, ui::titleBarBackItemId);
     EXPECT_EQ(texts(p).size(), 1u);
   }
+  // The map draws itself over the whole window: no items, and a click goes back.
+  const ui::Page map = build("map");
+  EXPECT_FALSE(map.titleBar);
+  EXPECT_TRUE(pageItems(map).empty());
+  EXPECT_EQ(map.frame, ui::FrameSize::fill);
+  EXPECT_EQ(map.backdrop, ui::Backdrop::goesBack);
   const ui::Page scroll = build("markdown/inline", {{"markdown", "# Hello\n\nthere"}});
   EXPECT_EQ(texts(scroll), Ids{"# Hello\n\nthere"});
 }

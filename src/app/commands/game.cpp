@@ -15,6 +15,9 @@
 #include "host/url_opener.hpp"
 #include "host/window.hpp"
 #include "image/png.hpp"
+#include "map/map_data.hpp"
+#include "mechanics/lives_and_rooms.hpp"
+#include "mechanics/playable_control.hpp"
 #include "menus/game_flow.hpp"
 #include "menus/menu_controller.hpp"
 #include "menus/pages.hpp"
@@ -250,7 +253,8 @@ public:
     }
     if (const auto* w = std::get_if<host::WheelEvent>(&event); w && layer_ && layer_->shown()) {
       // A wheel notch scrolls two lines of text.
-      layer_->scrollBy(-w->deltaY * 2 * ui::Font::lineHeight);
+      layer_->scrollBy(-w->deltaY * 2 * ui::Font::lineHeight,
+                       -w->deltaX * 2 * ui::Font::lineHeight);
     }
     if (const auto* v = std::get_if<host::VisibilityEvent>(&event); v && !v->visible) {
       saveAndFlush(); // a hidden window may never come back
@@ -484,6 +488,9 @@ private:
         mouse_ = at;
       }
     }
+    if (layer_->mapShown() && mapPointer(p, at)) {
+      return true;
+    }
     const std::optional<std::string> item = layer_->itemAt(at);
     if (p.phase == host::PointerPhase::move && item) {
       menus_->pointerOver(*item);
@@ -506,6 +513,51 @@ private:
     return true;
   }
 
+  // With cheats, the map names the room under the pointer, and a click moves the current
+  // character there. Returns whether the event was used.
+  bool mapPointer(const host::PointerEvent& p, gfx::Vec2 at) {
+    if (!gameLoaded_) {
+      return false;
+    }
+    const bool press = p.phase == host::PointerPhase::down &&
+                       (p.type != host::PointerType::mouse || p.button == 0);
+    if (const auto who = layer_->mapCharacterAt(at); who && press) {
+      guarded([&] { swopFromMap(world::characterNameOf(*who)); });
+      return true;
+    }
+    if (!session_.start().cheats) {
+      return false;
+    }
+    const std::optional<std::string> room = layer_->mapRoomAt(at);
+    layer_->setMapTip(room, at);
+    if (!press || !room) {
+      return p.phase == host::PointerPhase::move;
+    }
+    guarded([&] { moveToRoomFromMap(*room); });
+    return true;
+  }
+
+  // Clicking a character on the map makes it the current one, as the swop keys do.
+  void swopFromMap(world::CharacterName who) {
+    world::GameState& gs = session_.gameState();
+    if (gs.currentCharacterName == who) {
+      return;
+    }
+    mechanics::SwopServices services;
+    services.saveGame = [this](const world::GameState&) { session_.save(); };
+    mechanics::swopPlayables(gs, who, services);
+  }
+
+  // The cheats' click-to-move: the room change a level select makes.
+  void moveToRoomFromMap(const std::string& roomId) {
+    world::GameState& gs = session_.gameState();
+    if (const world::Room* here = world::currentRoom(gs); here && here->id == roomId) {
+      return;
+    }
+    mechanics::changeCharacterRoom(gs, roomId, mechanics::RoomChangeType::levelSelect, nullptr);
+    core::logInfo("cheats: moved to " + roomId + " from the map");
+  }
+
   void drawDialogs(const host::Window& window, const render::ViewFrame& f, double nowMs,
                    double elapsedMs) {
     if (!layer_ || !menus_) {
@@ -521,6 +573,11 @@ private:
     lf.nowMs = nowMs;
     lf.elapsedMs = elapsedMs;
     lf.pointer = mouse_;
+    map::MapInputs mapInputs;
+    mapInputs.campaign = &session_.campaign();
+    mapInputs.gameState = gameLoaded_ ? &session_.gameState() : nullptr;
+    mapInputs.roomsExplored = &session_.store().state().gameInPlay->gameInPlay.roomsExplored;
+    lf.map = &mapInputs;
     // The title's characters turn to face the mouse where the last frame drew them.
     menus::HeadingPointer& heading = menus_->context().heading;
     heading.pointer.reset();
@@ -546,6 +603,9 @@ private:
     }
     layer_->update(page, *session_.store().state().gameMenus, lf);
     menus_->setLayout(layer_->layout());
+    if (std::exception_ptr failure = layer_->takeMapFailure()) {
+      menus::reportFailure(session_.store(), failure);
+    }
     const auto walker = layer_->hoveredCharacter();
     audio_->setMenuLoop(walker ? *walker + "Walk" : std::string(), 0.8);
   }

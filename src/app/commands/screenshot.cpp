@@ -10,16 +10,20 @@
 #include "gfx/test_scene.hpp"
 #include "host/resource_table.hpp"
 #include "image/png.hpp"
+#include "map/map_data.hpp"
 #include "menus/pages.hpp"
 #include "render/game_view.hpp"
 #include "sim/simulation.hpp"
 #include "state/app_state.hpp"
+#include "state/game_slices.hpp"
 #include "state/upscale.hpp"
 #include "state/user_settings.hpp"
 #include "ui/font.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -32,7 +36,8 @@ constexpr const char* usage =
     "usage: varrowind screenshot --scene test[:PANEL] --out FILE.png\n"
     "       varrowind screenshot --menu ID [--param JSON] [--resolution NAME]\n"
     "                            [--sprites Tessarel|Pellish|Debug] [--uncolourised]\n"
-    "                            [--over-room ROOM] --out FILE.png";
+    "                            [--over-room ROOM] --out FILE.png\n"
+    "       varrowind screenshot --menu map [--room ROOM] [--progress FILE.json] ...";
 constexpr int menuPictureWidth = 800;
 constexpr int menuPictureHeight = 600;
 
@@ -45,6 +50,8 @@ struct Options {
   std::string sprites = "Tessarel";
   bool uncolourised = false;
   std::optional<std::string> overRoom;
+  std::optional<std::string> room;     // the map's current room
+  std::optional<std::string> progress; // a progress record: the rooms explored
 };
 
 state::EmulatedResolution resolutionNamed(const std::string& name) {
@@ -106,6 +113,10 @@ Options parse(Args args) {
       }
     } else if (args[i] == "--over-room") {
       o.overRoom = value();
+    } else if (args[i] == "--room") {
+      o.room = value();
+    } else if (args[i] == "--progress") {
+      o.progress = value();
     } else if (args[i] == "--out") {
       o.out = value();
     } else {
@@ -118,7 +129,18 @@ Options parse(Args args) {
   if (!o.menu.empty()) {
     checkDialogId(o.menu);
   }
+  if ((o.room || o.progress) && o.menu != "map") {
+    throw core::Error("--room and --progress are for --menu map\n" + std::string(usage));
+  }
   return o;
+}
+
+std::string readTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw core::Error("cannot read " + path);
+  }
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 render::FetchedImage fetchSheet(const std::string& source) {
@@ -188,16 +210,31 @@ int menuScreenshot(const Options& o) {
   std::optional<sim::Simulation> simulation;
   static world::Campaign campaign;
   const render::SpriteOption option{o.sprites, o.uncolourised};
-  if (o.overRoom) {
+  const std::optional<std::string> playRoom = o.overRoom ? o.overRoom : o.room;
+  if (playRoom || o.menu == "map") {
     campaign = readCampaign(std::nullopt);
-    if (!campaign.rooms.contains(*o.overRoom)) {
-      throw core::Error("no room " + *o.overRoom + " in the campaign");
+    if (playRoom && !campaign.rooms.contains(*playRoom)) {
+      throw core::Error("no room " + *playRoom + " in the campaign");
     }
     sim::SimulationSetup setup;
     setup.locator = campaign.locator.value_or(world::CampaignLocator{
         std::string(world::originalUserId), std::string(world::originalCampaignName), -1});
-    setup.levelSelect = *o.overRoom;
+    setup.levelSelect = playRoom;
     simulation.emplace(campaign, std::move(setup));
+  }
+  state::ProgressRecord progress;
+  if (o.progress) {
+    try {
+      progress = state::progressFromJson(nlohmann::json::parse(readTextFile(*o.progress)));
+    } catch (...) {
+      core::rethrowWithContext("--progress " + *o.progress + " is not a progress record");
+    }
+  }
+  map::MapInputs mapInputs;
+  mapInputs.campaign = &campaign;
+  mapInputs.gameState = simulation ? &simulation->gameState() : nullptr;
+  mapInputs.roomsExplored = &progress.roomsExplored;
+  if (o.overRoom) {
     view = std::make_unique<render::GameView>(campaign, fetchSheet, &renderer);
     view->setHudTextFactory(std::make_shared<FontHudTextFactory>(&font));
     render::ViewFrame frame;
@@ -225,7 +262,11 @@ int menuScreenshot(const Options& o) {
   lf.rotate90 = upscale.rotate90;
   lf.handheld = o.resolution == state::EmulatedResolution::handheld;
   lf.spriteOption = option;
+  lf.map = &mapInputs;
   layer.update(page, stack, lf);
+  if (std::exception_ptr failure = layer.takeMapFailure()) {
+    std::rethrow_exception(failure);
+  }
   top->addChild(layer.root());
 
   gfx::RenderTexture target(menuPictureWidth, menuPictureHeight);
