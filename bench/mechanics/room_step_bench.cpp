@@ -44,7 +44,9 @@ struct BusyRoom {
   world::GameState gameState;
   mechanics::Physics physics;
 
-  explicit BusyRoom(bool crowded = false) {
+  // `quiet`: that many more blocks, stacked where nothing reaches them, for a big room whose
+  // extra items never move.
+  explicit BusyRoom(bool crowded = false, int quiet = 0) {
     room->id = "busy";
     world::buildSpatialIndex(*room);
     gameState.characterRooms.quib = room;
@@ -75,6 +77,11 @@ struct BusyRoom {
       add(makeItem("c" + std::to_string(i), ItemType::block,
                    cube(16.0 * (i % 10), 16.0 * (i / 10), 200), blockConfig));
     }
+    for (int i = 0; i < quiet; ++i) {
+      add(makeItem("q" + std::to_string(i), ItemType::block,
+                   cube(16.0 * (i % 40), 16.0 * (i / 40 % 40), 300 + 12.0 * (i / 1600)),
+                   blockConfig));
+    }
     Item quib = world::makePlayable(ItemType::quib, {2, 2, 12, 12, 12, 12});
     quib.state.vels.walking = {0.03, 0, 0};
     add(std::move(quib));
@@ -102,7 +109,7 @@ struct BusyRoom {
     add(makeItem("belt", ItemType::conveyor, {100, 20, -12, 16, 64, 12}, belt));
     world::PickupConfig pickup;
     pickup.gives = "doughnuts";
-    for (int i = 0; room->items.size() < 150; ++i) {
+    for (int i = 0; room->items.size() < 150 + static_cast<std::size_t>(quiet); ++i) {
       add(makeItem("pi" + std::to_string(i), ItemType::pickup,
                    {10 + 13.0 * (i % 11), 90 + 7.0 * (i / 11), 40, 6, 6, 6}, pickup));
     }
@@ -141,6 +148,22 @@ void roomStepOfABusyRoom(benchmark::State& state) {
 BENCHMARK(roomStepOfABusyRoom)
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(20000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The busy room with as many again, or many more, items that never move: their share of a
+// step is (this − the busy room's) ÷ the extra items. 1,871 more make a room of 2,021 items.
+void roomStepOfABigQuietRoom(benchmark::State& state) {
+  BusyRoom busy(false, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    mechanics::roomStep(busy.physics, busy.gameState, mechanics::maxStepMs);
+  }
+  state.counters["items"] = static_cast<double>(busy.room->items.size());
+}
+BENCHMARK(roomStepOfABigQuietRoom)
+    ->Arg(150)
+    ->Arg(1871)
     ->Iterations(20000)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

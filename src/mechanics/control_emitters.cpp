@@ -32,9 +32,11 @@ bool isInside(const Item& emitter, StepContext& ctx) {
          world::boxesOverlap(playable->state.box, emitter.state.box);
 }
 
+// What an emitter made never sleeps, so the room's active items hold all of it.
 std::size_t aliveFrom(const Room& room, std::string_view emitterId) {
   std::size_t n = 0;
-  for (const Item& item : room.items) {
+  for (const world::RoomItems::Active& a : room.items.active()) {
+    const Item& item = *a.item;
     if (item.state.createdByEmitter && *item.state.createdByEmitter == emitterId) {
       ++n;
     }

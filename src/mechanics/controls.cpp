@@ -52,6 +52,8 @@ void mergePartialState(Item& item, Room& room, nlohmann::json partial, bool dire
       *it = nlohmann::json{{"x", v.x}, {"y", v.y}, {"z", v.z}};
     }
   }
+  // Any field may change, an expiry or a standing link among them.
+  room.items.wake(item);
   const world::Box before = item.state.box;
   world::mergeIntoState(item, partial);
   if (!(item.state.box == before)) {

@@ -51,49 +51,21 @@ void takeLatentSlices(Item& item, const Room& room, double stepMs, std::vector<L
   entries.resize(kept);
 }
 
-void snapshotBoxes(Room& room, BoxSnapshot& out, bool idsKnown) {
-  std::size_t n = 0;
-  for (Item& item : room.items) {
-    if (n == out.size()) {
-      out.emplace_back();
-    }
-    BoxSnapshotEntry& e = out[n++];
-    if (!idsKnown || e.item != &item) {
-      e.item = &item;
-      e.id.assign(item.id);
-    }
-    e.box = item.state.box;
-    e.type = item.type;
+void carryRidersOf(Room& room, const world::RoomItems::Active& start, double stepMs,
+                   double progressionAtStart) {
+  const Item& support = *start.item;
+  if (!start.atStart || support.state.movedOrResizedOnProgression <= progressionAtStart ||
+      support.state.stoodOnBy.empty()) {
+    return;
   }
-  out.resize(n);
-}
-
-void carryRiders(Room& room, const BoxSnapshot& start, double stepMs, double progressionAtStart) {
-  // Items that existed at the start keep their relative order, and new ones come after them, so
-  // one forward walk over the snapshot finds every start box.
-  std::size_t cursor = 0;
-  for (Item& support : room.items) {
-    if (support.state.movedOrResizedOnProgression <= progressionAtStart ||
-        support.state.stoodOnBy.empty()) {
-      continue;
-    }
-    std::size_t found = cursor;
-    while (found < start.size() && start[found].item != &support) {
-      ++found;
-    }
-    if (found == start.size() || start[found].id != support.id) {
-      continue; // added during the step
-    }
-    cursor = found + 1;
-    Xyz displacement = world::positionOf(support.state.box) - world::positionOf(start[found].box);
-    displacement.z = 0;
-    if (displacement.x == 0 && displacement.y == 0) {
-      continue;
-    }
-    for (const std::string& standerId : support.state.stoodOnBy) {
-      if (Item* stander = room.items.find(standerId)) {
-        addLatentMovement(*stander, room, displacement, stepMs);
-      }
+  Xyz displacement = world::positionOf(support.state.box) - world::positionOf(start.startBox);
+  displacement.z = 0;
+  if (displacement.x == 0 && displacement.y == 0) {
+    return;
+  }
+  for (const std::string& standerId : support.state.stoodOnBy) {
+    if (Item* stander = room.items.find(standerId)) {
+      addLatentMovement(*stander, room, displacement, stepMs);
     }
   }
 }

@@ -29,22 +29,10 @@ struct LatentSlice {
 void takeLatentSlices(world::Item& item, const world::Room& room, double stepMs,
                       std::vector<LatentSlice>& out);
 
-// The box of every item at the start of a step, kept for the rider pass.
-struct BoxSnapshotEntry {
-  world::Item* item = nullptr;
-  std::string id; // the address alone could be reused by an item added in the step
-  world::Box box;
-  world::ItemType type = world::ItemType::block;
-};
-using BoxSnapshot = std::vector<BoxSnapshotEntry>;
-
-// Fills the snapshot in room order, reusing its storage. With `idsKnown` (the room has lost no
-// item since the last snapshot), an entry that still points at the same item keeps its id.
-void snapshotBoxes(world::Room& room, BoxSnapshot& out, bool idsKnown = false);
-
-// After a step: every support that existed at the start, moved in the step and has standers
-// passes its horizontal displacement on to them as latent movements.
-void carryRiders(world::Room& room, const BoxSnapshot& start, double stepMs,
-                 double progressionAtStart);
+// After an item's share of the tidy passes: a support that was in the room when the step began,
+// moved in it and has standers passes its horizontal displacement on to them as latent
+// movements.
+void carryRidersOf(world::Room& room, const world::RoomItems::Active& support, double stepMs,
+                   double progressionAtStart);
 
 } // namespace vrw::mechanics

@@ -24,14 +24,17 @@ using world::Xyz;
 
 // The room step's reusable buffers.
 struct StepBuffers {
-  BoxSnapshot snapshot;
-  std::array<std::vector<std::size_t>, 5> byPriority; // indices into the snapshot
+  struct Actor {
+    Item* item = nullptr;
+    std::string id; // the address alone could be reused by an item added in the step
+  };
+  std::array<std::vector<Actor>, 5> byPriority;
   std::vector<std::string> expired;
   MechanicResults results;
   std::vector<LatentSlice> slices;
-  std::vector<Item*> supportCandidates;
+  StandingBuffers standing;
   SupportCache supports;
-  RoomSince snapshotTaken; // the room of the snapshot's ids
+  RoomSince actorsTaken; // the room of the actors' ids
 };
 
 struct Physics::Scratch {
@@ -82,6 +85,21 @@ bool mayAct(ItemType type, const MechanicTable& table) {
          !table.mechanicsOf(type).empty();
 }
 
+static_assert(world::itemTypeCount <= 64);
+using TypeMask = std::uint64_t;
+
+TypeMask actingTypes(const MechanicTable& table) {
+  TypeMask mask = 0;
+  for (std::size_t t = 0; t < world::itemTypeCount; ++t) {
+    if (mayAct(static_cast<ItemType>(t), table)) {
+      mask |= TypeMask{1} << t;
+    }
+  }
+  return mask;
+}
+
+bool inMask(TypeMask mask, ItemType type) { return (mask >> static_cast<std::size_t>(type)) & 1; }
+
 bool byTypeAllows(const world::Disappearing& rule, ItemType type) {
   return !rule.byType ||
          std::find(rule.byType->begin(), rule.byType->end(), type) != rule.byType->end();
@@ -114,10 +132,13 @@ void advancePlayableClocks(world::GameState& gameState, Room& room, double stepM
   }
 }
 
-void removeExpired(world::GameState& gameState, Room& room, const MechanicTable& table,
-                   StepBuffers& buffers) {
+// Only active items can expire: an item goes to sleep only without an expiry, and the items
+// given one later (the dying playables) never sleep. Notes the start of the step as it looks.
+std::size_t findExpired(Room& room, StepBuffers& buffers) {
+  room.items.noteStepStart();
   std::size_t n = 0;
-  for (const Item& item : room.items) {
+  for (const world::RoomItems::Active& a : room.items.active()) {
+    const Item& item = *a.item;
     if (item.state.expires && *item.state.expires < room.roomTime) {
       if (n == buffers.expired.size()) {
         buffers.expired.emplace_back();
@@ -125,6 +146,11 @@ void removeExpired(world::GameState& gameState, Room& room, const MechanicTable&
       buffers.expired[n++].assign(item.id);
     }
   }
+  return n;
+}
+
+void removeExpired(world::GameState& gameState, Room& room, const MechanicTable& table,
+                   StepBuffers& buffers, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     if (!room.items.contains(buffers.expired[i])) {
       continue;
@@ -299,20 +325,35 @@ bool isWhole(double v) {
 
 bool wholePosition(const Box& b) { return isWhole(b.x) && isWhole(b.y) && isWhole(b.z); }
 
-void snapNearIntegerBoxes(Room& room) {
-  for (Item& item : room.items) {
+// Near-integer snapping and the riders in one walk: an item's snap changes nothing another
+// item's riders depend on. Sleeping items were snapped before they fell asleep and have not
+// moved since.
+void snapAndCarryRiders(Room& room, double stepMs, double progressionAtStart) {
+  const auto& active = room.items.active();
+  for (std::size_t i = 0; i < active.size(); ++i) {
+    Item& item = *active[i].item;
     Box box = item.state.box;
     if (!wholePosition(box) && world::snapNearIntegers(box)) {
       world::moveItemTo(room, item, world::positionOf(box));
     }
+    carryRidersOf(room, active[i], stepMs, progressionAtStart);
   }
+}
+
+// What a quiet item does in a step: nothing, until something moves it, stands on it or
+// changes its state through the room. What emitters made stays awake for them to count.
+bool restsAsleep(const Item& item, TypeMask acting) {
+  return !inMask(acting, item.type) && !item.state.expires && !item.state.standingOnItemId &&
+         item.state.stoodOnBy.empty() && !item.state.createdByEmitter;
 }
 
 // Items that nothing pushed, carried or drove this step settle on whole units, unless the
 // rounded place is taken.
 void snapToWholeUnits(Room& room) {
   const world::SpatialIndex& index = world::spatialIndexOf(room);
-  for (Item& item : room.items) {
+  const auto& active = room.items.active();
+  for (std::size_t i = 0; i < active.size(); ++i) {
+    Item& item = *active[i].item;
     if (!world::isFreeItem(item)) {
       continue;
     }
@@ -342,6 +383,31 @@ void snapToWholeUnits(Room& room) {
   }
 }
 
+// Every item that may act, by tick priority and then in room order. With `idsKnown` (the room
+// has lost no item since the last step), an actor at the same place keeps its id.
+void collectActors(Room& room, TypeMask acting, StepBuffers& buffers, bool idsKnown) {
+  std::array<std::size_t, 5> counts{};
+  for (const world::RoomItems::Active& a : room.items.active()) {
+    const ItemType type = a.item->type;
+    if (!inMask(acting, type)) {
+      continue;
+    }
+    const std::size_t b = priorityBucket(type);
+    auto& bucket = buffers.byPriority[b];
+    if (counts[b] == bucket.size()) {
+      bucket.emplace_back();
+    }
+    StepBuffers::Actor& actor = bucket[counts[b]++];
+    if (!idsKnown || actor.item != a.item) {
+      actor.item = a.item;
+      actor.id.assign(a.id);
+    }
+  }
+  for (std::size_t b = 0; b < counts.size(); ++b) {
+    buffers.byPriority[b].resize(counts[b]);
+  }
+}
+
 void actInTickOrder(StepContext& ctx, StepBuffers& buffers, ItemType current) {
   Room& room = ctx.room;
   const std::string_view currentId = world::itemTypeName(current);
@@ -350,14 +416,13 @@ void actInTickOrder(StepContext& ctx, StepBuffers& buffers, ItemType current) {
     return;
   }
   for (const auto& bucket : buffers.byPriority) {
-    for (std::size_t index : bucket) {
+    for (const StepBuffers::Actor& entry : bucket) {
       // The rest of the room does not act once the current character has died, left or
       // reached freedom; each of those takes an item out of this room first.
       if (!watch.nothingLeft() && (ctx.gameState.characterRooms[current].get() != &room ||
                                    !room.items.contains(currentId))) {
         return;
       }
-      const BoxSnapshotEntry& entry = buffers.snapshot[index];
       if (!watch.present(entry.item, entry.id)) {
         continue;
       }
@@ -397,23 +462,18 @@ void roomStep(Physics& physics, world::GameState& gameState, double stepMs) {
 
   // Expired items leave before the snapshot: the boxes are the same either way, and every item
   // of the snapshot is then in the room when the items start to act.
-  removeExpired(gameState, room, table, buffers);
-  // A death that ran out may have rebuilt the room or moved play elsewhere.
-  if (gameState.characterRooms[gameState.currentCharacterName] != held) {
-    return;
-  }
-  snapshotBoxes(room, buffers.snapshot, buffers.snapshotTaken.unchanged(room));
-  buffers.snapshotTaken.note(held);
-
-  for (auto& bucket : buffers.byPriority) {
-    bucket.clear();
-  }
-  for (std::size_t i = 0; i < buffers.snapshot.size(); ++i) {
-    const ItemType type = buffers.snapshot[i].type;
-    if (mayAct(type, table)) {
-      buffers.byPriority[priorityBucket(type)].push_back(i);
+  const TypeMask acting = actingTypes(table);
+  room.items.keepSleepersOf(acting);
+  if (const std::size_t expired = findExpired(room, buffers)) {
+    removeExpired(gameState, room, table, buffers, expired);
+    // A death that ran out may have rebuilt the room or moved play elsewhere.
+    if (gameState.characterRooms[gameState.currentCharacterName] != held) {
+      return;
     }
+    room.items.noteStepStart();
   }
+  collectActors(room, acting, buffers, buffers.actorsTaken.unchanged(room));
+  buffers.actorsTaken.note(held);
 
   StepContext ctx{gameState,
                   room,
@@ -429,10 +489,10 @@ void roomStep(Physics& physics, world::GameState& gameState, double stepMs) {
     table.hooks.trailParticles(ctx);
   }
   buffers.supports.prepare(held);
-  refreshStanding(room, buffers.supportCandidates, &buffers.supports);
-  snapNearIntegerBoxes(room);
-  carryRiders(room, buffers.snapshot, stepMs, progressionAtStart);
+  refreshStanding(room, buffers.standing, &buffers.supports);
+  snapAndCarryRiders(room, stepMs, progressionAtStart);
   snapToWholeUnits(room);
+  room.items.sleepWhere([&](const Item& item) { return restsAsleep(item, acting); });
 }
 
 int stepsForFrame(double frameMs) {

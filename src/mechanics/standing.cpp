@@ -113,9 +113,11 @@ Item* supportWithGrace(Room& room, const Item& item) {
 namespace {
 
 // Walks the supports' stander lists: slower (a search per stander), but it notices a stander
-// that is listed and missing.
+// that is listed and missing. Every support with standers is active.
 void refreshFromSupports(Room& room, std::vector<Item*>& scratch) {
-  for (Item& support : room.items) {
+  const auto& active = room.items.active();
+  for (std::size_t a = 0; a < active.size(); ++a) {
+    Item& support = *active[a].item;
     world::IdSet& standers = support.state.stoodOnBy;
     try {
       for (std::size_t i = 0; i < standers.size();) {
@@ -143,37 +145,46 @@ void refreshFromSupports(Room& room, std::vector<Item*>& scratch) {
 
 } // namespace
 
-void refreshStanding(Room& room, std::vector<Item*>& scratch, SupportCache* cache) {
-  // Standing links go both ways; while the two counts agree, the standers can be walked
-  // directly, which needs no search by id for the stander.
+void refreshStanding(Room& room, StandingBuffers& buffers, SupportCache* cache) {
+  // Standers are active (free items never sleep), and a sleeping item that something now
+  // stands on wakes here, so the active items hold every standing link. While the counts of
+  // the two ends agree, the standers can be walked directly, which needs no search by id.
+  auto& links = buffers.links;
+  links.clear();
   std::size_t listed = 0;
-  std::size_t standing = 0;
-  for (const Item& item : room.items) {
-    listed += item.state.stoodOnBy.size();
-    standing += item.state.standingOnItemId ? 1 : 0;
+  for (const world::RoomItems::Active& a : room.items.active()) {
+    listed += a.item->state.stoodOnBy.size();
+    if (a.item->state.standingOnItemId) {
+      links.push_back({a.item, nullptr});
+    }
   }
-  if (listed != standing) {
-    refreshFromSupports(room, scratch);
+  for (StandingBuffers::Link& link : links) {
+    Item* support = cache ? cache->find(room, *link.stander) : nullptr;
+    if (!support) {
+      support = room.items.find(*link.stander->state.standingOnItemId);
+    }
+    if (support && !support->roomMark.active) {
+      listed += support->state.stoodOnBy.size();
+      room.items.wake(*support);
+    }
+    link.support = support;
+  }
+  if (listed != links.size()) {
+    refreshFromSupports(room, buffers.candidates);
     return;
   }
-  for (Item& stander : room.items) {
-    const auto& supportId = stander.state.standingOnItemId;
-    if (!supportId) {
-      continue;
-    }
-    Item* support = cache ? cache->find(room, stander) : nullptr;
+  for (const StandingBuffers::Link& link : links) {
+    Item& stander = *link.stander;
+    Item* support = link.support;
     if (!support) {
-      support = room.items.find(*supportId);
-    }
-    if (!support) {
-      refreshFromSupports(room, scratch); // a broken link: let the thorough pass judge
+      refreshFromSupports(room, buffers.candidates); // a broken link: let the thorough pass judge
       return;
     }
     const Item& previous = *support;
     try {
       if (!world::isStandingOn(stander, previous)) {
         world::stopStanding(stander, room);
-        support = world::findSupport(room, stander, scratch);
+        support = world::findSupport(room, stander, buffers.candidates);
         if (support) {
           world::standOn(stander, *support);
         }
@@ -188,8 +199,8 @@ void refreshStanding(Room& room, std::vector<Item*>& scratch, SupportCache* cach
 }
 
 void refreshStanding(Room& room) {
-  std::vector<Item*> scratch;
-  refreshStanding(room, scratch);
+  StandingBuffers buffers;
+  refreshStanding(room, buffers);
 }
 
 } // namespace vrw::mechanics

@@ -56,8 +56,15 @@ private:
 // best support it now has, if any. Fails with "could not update standing on for item "
 // followed by the support's id in double quotes, with the cause. With a prepared cache, the
 // supports are looked up in it and recorded in it.
-void refreshStanding(world::Room& room, std::vector<world::Item*>& scratch,
-                     SupportCache* cache = nullptr);
+struct StandingBuffers {
+  struct Link {
+    world::Item* stander;
+    world::Item* support; // null: not in the room
+  };
+  std::vector<world::Item*> candidates;
+  std::vector<Link> links;
+};
+void refreshStanding(world::Room& room, StandingBuffers& buffers, SupportCache* cache = nullptr);
 void refreshStanding(world::Room& room);
 
 } // namespace vrw::mechanics

@@ -4,6 +4,7 @@
 #include "world/item_state.hpp"
 #include "world/item_types.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,19 @@ namespace detail {
 [[noreturn]] void throwWrongRecord(std::string_view id, ItemType type, std::string_view what);
 }
 
+// The room's bookkeeping of an item it holds, not the item's data: a copy starts without it,
+// an assignment leaves it alone and comparisons ignore it.
+class RoomMark {
+public:
+  RoomMark() = default;
+  RoomMark(const RoomMark&) noexcept {}
+  RoomMark& operator=(const RoomMark&) noexcept { return *this; }
+  bool operator==(const RoomMark&) const { return true; }
+
+  std::uint64_t order = 0; // the room's insertion count when the item went in
+  bool active = false;     // among the items the room's step looks at
+};
+
 struct Item {
   std::string id;
   std::optional<std::string> jsonItemId; // absent for items created during play
@@ -40,6 +54,7 @@ struct Item {
   std::optional<PartialXyz> shadowOffset;
   std::optional<std::vector<Xyz>> hintShadowDirections;
   std::optional<bool> noSoundPan;
+  RoomMark roomMark;
 
   bool operator==(const Item&) const = default;
 

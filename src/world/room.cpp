@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace vrw::world {
 
@@ -22,7 +23,29 @@ namespace {
 
 // ---- RoomItems
 
+namespace {
+
+// The slot of a character's id, or -1; cheaper than a hash of the id.
+int characterSlot(std::string_view id) {
+  if (id.size() == 4) {
+    return id == "quib" ? 0 : id == "dorl" ? 1 : -1;
+  }
+  return id.size() == 8 && id == "quibdorl" ? 2 : -1;
+}
+
+} // namespace
+
 RoomItems::RoomItems(const RoomItems& other) { *this = other; }
+
+RoomItems::RoomItems(RoomItems&& other) noexcept
+    : list_(std::move(other.list_)), byId_(std::move(other.byId_)), nextOrder_(other.nextOrder_),
+      departures_(other.departures_), active_(std::move(other.active_)),
+      sleepRule_(other.sleepRule_), characters_(other.characters_) {
+  other.list_.clear();
+  other.byId_.clear();
+  other.active_.clear();
+  other.characters_ = {};
+}
 
 RoomItems& RoomItems::operator=(const RoomItems& other) {
   if (this == &other) {
@@ -30,6 +53,9 @@ RoomItems& RoomItems::operator=(const RoomItems& other) {
   }
   list_.clear();
   byId_.clear();
+  active_.clear();
+  sleepRule_ = 0;
+  characters_ = {};
   nextOrder_ = 0;
   ++departures_;
   for (const Item& item : other) {
@@ -43,6 +69,12 @@ RoomItems& RoomItems::operator=(RoomItems&& other) noexcept {
     const std::uint64_t departures = std::max(departures_, other.departures_) + 1;
     list_ = std::move(other.list_);
     byId_ = std::move(other.byId_);
+    active_ = std::move(other.active_);
+    sleepRule_ = other.sleepRule_;
+    characters_ = std::exchange(other.characters_, {});
+    other.list_.clear();
+    other.byId_.clear();
+    other.active_.clear();
     nextOrder_ = other.nextOrder_;
     departures_ = departures;
   }
@@ -50,13 +82,15 @@ RoomItems& RoomItems::operator=(RoomItems&& other) noexcept {
 }
 
 Item* RoomItems::find(std::string_view id) {
+  if (const int slot = characterSlot(id); slot >= 0) {
+    return characters_[static_cast<std::size_t>(slot)];
+  }
   const auto it = byId_.find(id);
   return it == byId_.end() ? nullptr : &it->second->item;
 }
 
 const Item* RoomItems::find(std::string_view id) const {
-  const auto it = byId_.find(id);
-  return it == byId_.end() ? nullptr : &it->second->item;
+  return const_cast<RoomItems*>(this)->find(id);
 }
 
 Item& RoomItems::at(std::string_view id) {
@@ -80,7 +114,14 @@ Item& RoomItems::insert(Item&& item) {
   list_.emplace_back(std::move(item), nextOrder_++);
   const auto it = std::prev(list_.end());
   byId_.emplace(std::string_view(it->item.id), it);
-  return it->item;
+  Item& added = it->item;
+  if (const int slot = characterSlot(added.id); slot >= 0) {
+    characters_[static_cast<std::size_t>(slot)] = &added;
+  }
+  added.roomMark.order = it->order;
+  added.roomMark.active = true;
+  active_.push_back(Active{&added, it->order, added.state.box, false, added.id});
+  return added;
 }
 
 Item RoomItems::extract(std::string_view id) {
@@ -91,18 +132,68 @@ Item RoomItems::extract(std::string_view id) {
   const auto node = it->second;
   byId_.erase(it);
   ++departures_;
+  dropActive(node->item);
+  if (const int slot = characterSlot(id); slot >= 0) {
+    characters_[static_cast<std::size_t>(slot)] = nullptr;
+  }
   Item item = std::move(node->item);
   list_.erase(node);
   return item;
 }
 
 const Item* RoomItems::findInsertedBefore(std::string_view id, std::uint64_t insertions) const {
-  const auto it = byId_.find(id);
-  return it != byId_.end() && it->second->order < insertions ? &it->second->item : nullptr;
+  const Item* item = find(id);
+  return item && item->roomMark.order < insertions ? item : nullptr;
 }
 
 bool RoomItems::insertedBefore(const Item& a, const Item& b) const {
-  return byId_.find(a.id)->second->order < byId_.find(b.id)->second->order;
+  return a.roomMark.order < b.roomMark.order;
+}
+
+namespace {
+
+bool activeBefore(const RoomItems::Active& a, std::uint64_t order) { return a.order < order; }
+
+} // namespace
+
+void RoomItems::wake(Item& item) {
+  if (item.roomMark.active) {
+    return;
+  }
+  const std::uint64_t order = item.roomMark.order;
+  const auto at = std::lower_bound(active_.begin(), active_.end(), order, activeBefore);
+  active_.insert(at, Active{&item, order, item.state.box, true, item.id});
+  item.roomMark.active = true;
+}
+
+void RoomItems::keepSleepersOf(std::uint64_t rule) {
+  if (rule == sleepRule_) {
+    return;
+  }
+  sleepRule_ = rule;
+  active_.clear();
+  for (Node& node : list_) {
+    node.item.roomMark.active = true;
+    active_.push_back(Active{&node.item, node.order, node.item.state.box, true, node.item.id});
+  }
+}
+
+void RoomItems::noteStepStart() {
+  for (Active& a : active_) {
+    a.startBox = a.item->state.box;
+    a.atStart = true;
+  }
+}
+
+void RoomItems::dropActive(const Item& item) {
+  if (!item.roomMark.active) {
+    return;
+  }
+  const auto at =
+      std::lower_bound(active_.begin(), active_.end(), item.roomMark.order, activeBefore);
+  if (at != active_.end() && at->item == &item) {
+    active_.erase(at);
+  }
 }
 
 bool RoomItems::operator==(const RoomItems& other) const {
@@ -173,6 +264,7 @@ Item& addItemToRoom(Room& room, Item item, const std::optional<Xyz>& position) {
 }
 
 void setItemBox(Room& room, Item& item, const Box& box) {
+  room.items.wake(item);
   item.state.box = box;
   room.progression += 1;
   item.state.movedOrResizedOnProgression = room.progression;

@@ -6,6 +6,7 @@
 #include "world/room_format.hpp"
 #include "world/spatial_index.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vrw::world {
@@ -72,7 +74,7 @@ public:
   RoomItems() = default;
   RoomItems(const RoomItems& other);
   RoomItems& operator=(const RoomItems& other);
-  RoomItems(RoomItems&&) noexcept = default;
+  RoomItems(RoomItems&& other) noexcept;
   RoomItems& operator=(RoomItems&& other) noexcept;
 
   iterator begin() { return iterator(list_.begin()); }
@@ -114,12 +116,47 @@ public:
 
   bool operator==(const RoomItems& other) const;
 
+  // The items a step looks at, in room order: every item but those the step has put to sleep
+  // (walls, floors, blocks nobody touches), so that a quiet item costs nothing per step.
+  // Inserting an item makes it active; so do `wake` and every change of its box.
+  struct Active {
+    Item* item;
+    std::uint64_t order;
+    Box startBox; // the box when the step began, or when the item woke during it
+    bool atStart; // in the room when the step began
+    std::string id;
+  };
+  const std::vector<Active>& active() const { return active_; }
+  // Makes the item active, if it is not, with its present box as its start box.
+  void wake(Item& item);
+  // Every active item is there from the start of a step, with the box it has now.
+  void noteStepStart();
+  // Sleepers chosen under another rule (say, a mechanic table with other acting types) may
+  // have to act now: every item wakes when the rule changes.
+  void keepSleepersOf(std::uint64_t rule);
+  // Puts to sleep the active items `asleep` picks.
+  template <class Pred> void sleepWhere(Pred asleep) {
+    std::erase_if(active_, [&](const Active& a) {
+      if (!asleep(std::as_const(*a.item))) {
+        return false;
+      }
+      a.item->roomMark.active = false;
+      return true;
+    });
+  }
+
 private:
+  void dropActive(const Item& item);
+
   List list_;
   // Keyed by a view of the id inside the node, which outlives the entry.
   std::unordered_map<std::string_view, List::iterator> byId_;
   std::uint64_t nextOrder_ = 0;
   std::uint64_t departures_ = 0;
+  std::vector<Active> active_;
+  std::uint64_t sleepRule_ = 0;
+  // The items whose ids are "quib", "dorl" and "quibdorl": looked up all the time, by name.
+  std::array<Item*, 3> characters_{};
 };
 
 struct Room {

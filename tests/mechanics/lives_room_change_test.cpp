@@ -85,6 +85,8 @@ TEST(LivesRoomChange, DoorSoundIsThePlanetsOwnOnlyWhereThereIsOne) {
 TEST(LivesRoomChange, ThroughTheFloorAndBackUpThroughTheCeiling) {
   HostedGame game(apartRooms());
   Room& yard = *game.roomOf(dorl);
+  // Watched, not held: a room that is dropped goes, and a new one may take its address.
+  const std::weak_ptr<Room> oldYard = game.gameState.characterRooms[dorl];
   placeAt(yard, *game.playable(dorl), {18, 18, -13}); // fallen through the hole
   Room& cellar = changeCharacterRoom(game.gameState, "cellar", RoomChangeType::portal,
                                      &portalTo(yard, "cellar"), game.playable(dorl));
@@ -98,7 +100,7 @@ TEST(LivesRoomChange, ThroughTheFloorAndBackUpThroughTheCeiling) {
   Room& above = changeCharacterRoom(game.gameState, "yard", RoomChangeType::portal,
                                     &portalTo(cellar, "yard"), game.playable(dorl));
   EXPECT_EQ(above.id, "yard");
-  EXPECT_NE(&above, &yard) << "yard was left empty, so it is built afresh";
+  EXPECT_TRUE(oldYard.expired()) << "yard was left empty, so it is built afresh";
   // 2 units into the opening below the ceiling, plus a block's height.
   EXPECT_EQ(positionOf(*game.playable(dorl)), (Xyz{18, 18, 14}));
 }

@@ -337,6 +337,43 @@ TEST(RoomStep, ASupportReplacedBetweenStepsIsFoundAfresh) {
   EXPECT_LT(box.state.vels.gravity.z, -0.0002 * 5);
 }
 
+// Moves the block "belt" four units along x whenever it acts.
+void shoveTheBelt(Item&, StepContext& ctx, MechanicResults&) {
+  if (Item* belt = ctx.room.items.find("belt")) {
+    world::moveItemTo(ctx.room, *belt, world::positionOf(belt->state.box) + Xyz{4, 0, 0});
+  }
+}
+
+// Walls, floors and blocks nobody touches sleep through the steps; one that wakes in a step
+// still counts from where it was when the step began.
+TEST(RoomStep, ASleepingSupportMovedInAStepCarriesWhatStandsOnIt) {
+  TestWorld w;
+  w.addPlayable(ItemType::quib, {120, 120, 0});
+  Item& belt = w.add(testing::block("belt", cube(0, 0, 0)));
+  w.step(5);
+  const auto isActive = [&](const Item& item) {
+    for (const auto& a : w.room.items.active()) {
+      if (a.item == &item) {
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_FALSE(isActive(belt));
+
+  Item& box = w.add(
+      makeItem("box", ItemType::portableBlock, cube(2, 0, 12, 12, 12), world::StyleConfig{"cube"}));
+  world::standOn(box, belt);
+  w.add(makeItem("shover", ItemType::monster, cube(60, 60, 0), world::MonsterConfig{}));
+  w.physics.table().set(ItemType::monster, MechanicSlot::movement, shoveTheBelt);
+  w.step(5);
+  EXPECT_DOUBLE_EQ(belt.state.box.x, 4);
+  EXPECT_TRUE(isActive(belt));
+  ASSERT_EQ(box.state.standingOnItemId, "belt");
+  ASSERT_EQ(box.state.latentMovement.size(), 1u);
+  EXPECT_DOUBLE_EQ(box.state.latentMovement[0].velocity.x, 4.0 / 5);
+}
+
 TEST(Standing, RefreshFindsANewSupportWhenTheOldOneIsGoneFromUnderneath) {
   TestWorld w(false);
   w.add(testing::standableFloor("low", {0, 0, -12, 64, 64, 12}));

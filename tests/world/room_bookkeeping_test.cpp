@@ -4,6 +4,7 @@
 #include "support/errors.hpp"
 #include "world/collision.hpp"
 
+#include <cstdint>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -137,6 +138,67 @@ TEST(RoomItems, KeepInsertionOrderAcrossRemovalAndCopy) {
   Room copy = room;
   EXPECT_THAT(idsOf(copy), ElementsAre("a", "m", "z"));
   EXPECT_NE(&copy.items.at("a"), &room.items.at("a"));
+}
+
+std::vector<std::string> activeIds(const Room& room) {
+  std::vector<std::string> ids;
+  for (const RoomItems::Active& a : room.items.active()) {
+    EXPECT_EQ(a.id, a.item->id);
+    ids.push_back(a.id);
+  }
+  return ids;
+}
+
+TEST(RoomItems, SleepersWakeInRoomOrderWithTheBoxTheyHadAndLeaveTheActiveSetWithTheRoom) {
+  Room room = indexedRoom();
+  for (const char* id : {"a", "b", "c", "d"}) {
+    addItemToRoom(room, bareItem(id, ItemType::block, {0, 0, 0, 16, 16, 12}));
+  }
+  EXPECT_THAT(activeIds(room), ElementsAre("a", "b", "c", "d"));
+  room.items.sleepWhere([](const Item& item) { return item.id != "d"; });
+  EXPECT_THAT(activeIds(room), ElementsAre("d"));
+
+  moveItemTo(room, room.items.at("b"), {32, 0, 0});
+  room.items.wake(room.items.at("c"));
+  room.items.wake(room.items.at("c"));
+  EXPECT_THAT(activeIds(room), ElementsAre("b", "c", "d"));
+  EXPECT_EQ(room.items.active()[0].startBox, (Box{0, 0, 0, 16, 16, 12}));
+  EXPECT_TRUE(room.items.active()[0].atStart);
+
+  removeItemFromRoom(room, "c");
+  addItemToRoom(room, bareItem("e", ItemType::block, {64, 0, 0, 16, 16, 12}));
+  EXPECT_THAT(activeIds(room), ElementsAre("b", "d", "e"));
+  EXPECT_FALSE(room.items.active()[2].atStart); // came in after the step began
+  Room copy = room;
+  EXPECT_THAT(activeIds(copy), ElementsAre("a", "b", "d", "e"));
+  room.items.keepSleepersOf(1);
+  EXPECT_THAT(activeIds(room), ElementsAre("a", "b", "d", "e"));
+}
+
+TEST(RoomItems, TheCharactersAreFoundByIdAsAnyItemIs) {
+  Room room = indexedRoom();
+  addItemToRoom(room, bareItem("quibdorlish", ItemType::block, {0, 0, 0, 16, 16, 12}));
+  Item& quib = addItemToRoom(room, bareItem("quib", ItemType::quib, {20, 0, 0, 12, 12, 12}));
+  addItemToRoom(room, bareItem("dorl", ItemType::block, {40, 0, 0, 16, 16, 12}));
+  EXPECT_EQ(room.items.find("quib"), &quib);
+  EXPECT_EQ(room.items.find("dorl")->type, ItemType::block);
+  EXPECT_EQ(room.items.find("quibdorl"), nullptr);
+  EXPECT_NE(room.items.find("quibdorlish"), nullptr);
+  EXPECT_TRUE(room.items.insertedBefore(room.items.at("quib"), room.items.at("dorl")));
+
+  Item taken = removeItemFromRoom(room, "quib");
+  EXPECT_EQ(room.items.find("quib"), nullptr);
+  EXPECT_EQ(room.items.findInsertedBefore("quib", room.items.insertions()), nullptr);
+  const std::uint64_t before = room.items.insertions();
+  addItemToRoom(room, std::move(taken));
+  EXPECT_EQ(room.items.findInsertedBefore("quib", before), nullptr);
+  EXPECT_NE(room.items.findInsertedBefore("quib", room.items.insertions()), nullptr);
+
+  Room moved = std::move(room);
+  EXPECT_EQ(moved.items.find("quib")->id, "quib");
+  Room copy = moved;
+  EXPECT_NE(copy.items.find("quib"), moved.items.find("quib"));
+  EXPECT_EQ(copy.items.find("quib")->id, "quib");
 }
 
 TEST(RoomJson, RoundTripsItemsInOrderWithoutTheIndex) {
