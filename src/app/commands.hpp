@@ -29,6 +29,7 @@ int runSheet(Args args);
 int runRender(Args args);
 int runSound(Args args);
 int runFont(Args args);
+int runCommunity(Args args);
 
 // The game itself (no subcommand).
 int runGame(Args args);

@@ -10,14 +10,18 @@
 #include "host/resource_table.hpp"
 #include "image/png.hpp"
 #include "menus/pages.hpp"
+#include "remote/community_client.hpp"
 #include "render/game_view.hpp"
 #include "sim/simulation.hpp"
 #include "state/app_state.hpp"
+#include "state/campaign_directory.hpp"
+#include "state/query_cache.hpp"
 #include "state/upscale.hpp"
 #include "state/user_settings.hpp"
 #include "ui/font.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -31,7 +35,7 @@ constexpr const char* usage =
     "usage: varrowind screenshot --scene test[:PANEL] --out FILE.png\n"
     "       varrowind screenshot --menu ID [--param JSON] [--resolution NAME]\n"
     "                            [--sprites Tessarel|Pellish|Debug] [--uncolourised]\n"
-    "                            [--over-room ROOM] --out FILE.png";
+    "                            [--over-room ROOM] [--directory FILE.json] --out FILE.png";
 constexpr int menuPictureWidth = 800;
 constexpr int menuPictureHeight = 600;
 
@@ -44,6 +48,7 @@ struct Options {
   std::string sprites = "Tessarel";
   bool uncolourised = false;
   std::optional<std::string> overRoom;
+  std::optional<std::string> directory; // the community directory, as the store answers it
 };
 
 state::EmulatedResolution resolutionNamed(const std::string& name) {
@@ -105,6 +110,8 @@ Options parse(Args args) {
       }
     } else if (args[i] == "--over-room") {
       o.overRoom = value();
+    } else if (args[i] == "--directory") {
+      o.directory = value();
     } else if (args[i] == "--out") {
       o.out = value();
     } else {
@@ -139,9 +146,19 @@ int menuScreenshot(const Options& o) {
   const ui::Font font =
       ui::Font::fromBinary(host::ResourceTable::embedded().read(ui::Font::resourcePath));
   state::StartParameters start;
-  const state::AppState appState = state::initialAppState(start);
+  state::AppState appState = state::initialAppState(start);
+  if (o.directory) {
+    auto cache = std::make_shared<state::QueryCacheSlice>();
+    auto& entry = cache->queries[state::directoryQueryKey(true)];
+    entry.status = state::QueryStatus::fulfilled;
+    entry.data = std::make_shared<const state::CampaignDirectory>(
+        remote::campaignDirectoryFromText(readTextFile(*o.directory)));
+    appState.campaignsApi = cache;
+  }
   menus::MenuContext context;
   context.state = &appState;
+  context.nowSeconds =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   context.creditNames =
       menus::creditNamesFromText(host::ResourceTable::embedded().readText("/assets/credits.txt"));
   state::MenuEntry entry;
