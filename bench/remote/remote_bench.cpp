@@ -3,6 +3,9 @@
 #include "remote/fixture_server.hpp"
 #include "state/app_store.hpp"
 #include "state/query_cache.hpp"
+#include "ui/font.hpp"
+#include "ui/page_view.hpp"
+#include "ui/sprite_provider.hpp"
 #include "world/base64url.hpp"
 #include "world/campaign_codec.hpp"
 #include "world/gzip.hpp"
@@ -11,12 +14,27 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace vrw {
 namespace {
 
 using remote::testing::FixtureServer;
+
+// The dialog has no sprites once the directory is in.
+struct NoSprites : ui::SpriteProvider {
+  std::optional<gfx::Vec2> size(const ui::SpriteDirective&) override { return std::nullopt; }
+  std::shared_ptr<gfx::Container> make(const ui::SpriteDirective&) override { return nullptr; }
+};
+
+const ui::Font& gameFont() {
+  static const ui::Font font = [] {
+    std::ifstream in(std::string(VRW_SOURCE_DIR) + "/resources/font/glyphs.txt");
+    return ui::Font::fromSource(std::string(std::istreambuf_iterator<char>(in), {}));
+  }();
+  return font;
+}
 
 std::string builtinCampaignText() {
   std::ifstream in(std::string(VRW_BUILD_DIR) + "/resources/campaign.json", std::ios::binary);
@@ -48,7 +66,8 @@ void getCampaign276Rooms(benchmark::State& state) {
 }
 BENCHMARK(getCampaign276Rooms)->Unit(benchmark::kMillisecond);
 
-// 1,000 authors with 5 campaigns each: fetched, and the community dialog built from it.
+// 1,000 authors with 5 campaigns each: fetched, the community dialog built from it and laid
+// out in the game's font (the text drawn into its pictures; no GL upload).
 void directory1000Users(benchmark::State& state) {
   nlohmann::json users = nlohmann::json::array();
   for (int u = 0; u < 1000; ++u) {
@@ -72,7 +91,12 @@ void directory1000Users(benchmark::State& state) {
                                  {remote::StoreConnection{server.baseUrl(), "t"}, &offline, {}});
   auto store = state::createAppStore({});
   std::size_t elements = 0;
+  NoSprites sprites;
+  ui::PageViewInput input;
+  input.windowSize = {320, 256};
+  input.focusedItemId = "campaign-user-0-campaign number 0";
   for (auto _ : state) {
+    ui::PageView view(gameFont(), sprites);
     auto directory = client.getAllUsersLatestCampaigns(true);
     store->dispatch(state::queryFulfilled(state::campaignsApi, state::directoryQueryKey(true),
                                           std::move(directory)));
@@ -81,6 +105,8 @@ void directory1000Users(benchmark::State& state) {
     context.nowSeconds = 1797848100;
     const ui::Page page = menus::buildPage(
         context, {"communityGames", false, nlohmann::json::object(), std::nullopt});
+    view.update(page, input);
+    benchmark::DoNotOptimize(view.contentHeight());
     elements = page.elements.size();
   }
   state.counters["elements"] = static_cast<double>(elements);

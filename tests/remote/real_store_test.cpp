@@ -1,4 +1,5 @@
-// Against the community store that scripts/campaign-store runs; skipped without one.
+// Against the community store that scripts/campaign-store runs (VRW_CAMPAIGN_STORE names
+// another copy of the script); skipped without one.
 #include "remote/community_client.hpp"
 
 #include "core/error.hpp"
@@ -21,9 +22,11 @@ struct RealStore : ::testing::Test {
   }
   // Adds a campaign version as its author would.
   static void add(const std::string& file, const std::string& user, bool publish) {
-    const std::string command = std::string(VRW_SOURCE_DIR) + "/scripts/campaign-store add '" +
-                                std::string(VRW_SOURCE_DIR) + "/tests/world/fixtures/" + file +
-                                "' --user " + user + (publish ? " --publish" : "") + " >/dev/null";
+    const char* script = std::getenv("VRW_CAMPAIGN_STORE"); // the script, when not ours
+    const std::string command =
+        (script ? std::string(script) : std::string(VRW_SOURCE_DIR) + "/scripts/campaign-store") +
+        " add '" + std::string(VRW_SOURCE_DIR) + "/tests/world/fixtures/" + file + "' --user " +
+        user + (publish ? " --publish" : "") + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   // The user's entry in the directory.

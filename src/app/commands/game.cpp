@@ -118,6 +118,11 @@ std::optional<std::string_view> unavailableOption(const state::StartParameters& 
   return std::nullopt;
 }
 
+// A data: name carries a whole campaign: the log gets its start.
+std::string shortName(const std::string& campaignName) {
+  return campaignName.size() > 60 ? campaignName.substr(0, 60) + "…" : campaignName;
+}
+
 // The built-in campaign, played and saved as the player's own copy of it.
 world::Campaign builtinCampaign() {
   world::Campaign campaign =
@@ -467,7 +472,7 @@ private:
       }
       menus_->setRunningGame(&running_);
       const world::Room* room = session_.currentRoom();
-      core::logInfo("game session started: " + locator->campaignName + ", " +
+      core::logInfo("game session started: " + shortName(locator->campaignName) + ", " +
                     std::string(world::itemTypeName(session_.gameState().currentCharacterName)) +
                     " in " + (room ? room->id : std::string("no room")));
     } catch (...) {
@@ -502,7 +507,7 @@ private:
     // replaced only here, while no game is loaded.
     campaign_ = *fetched;
     loadedLocator_ = locator;
-    core::logInfo("campaign loaded: " + locator.campaignName.substr(0, 60) + ", " +
+    core::logInfo("campaign loaded: " + shortName(locator.campaignName) + ", " +
                   std::to_string(campaign_.rooms.size()) + " rooms");
     return true;
   }
