@@ -44,6 +44,8 @@ public:
   CommunityClient(HttpTransport& http, CommunityOptions options);
 
   bool storeConfigured() const { return options_.store.has_value(); }
+  // Ends the requests under way (the program is leaving).
+  void cancelRequests() { http_.cancel(); }
 
   // Fails with "getCampaign queryFn( " + locator JSON + " ) failed", caused by "could not get
   // campaign" (the store's error inside), "error decompressing object" and the like.

@@ -58,6 +58,10 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) 
 
 using Headers = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
+int onProgress(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(cancelled)->load() ? 1 : 0;
+}
+
 } // namespace
 
 bool isLoopbackHost(std::string_view host) {
@@ -101,6 +105,9 @@ CurlTransport::CurlTransport(HttpLimits limits) : limits_(limits) { globalInit()
 
 HttpResponse CurlTransport::send(const HttpRequest& request) {
   checkAddress(request.url);
+  if (cancelled_) {
+    throw RequestFailure("AbortError: cancelled");
+  }
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
   if (!easy) {
     throw RequestFailure("NetworkError: could not start a request");
@@ -139,6 +146,9 @@ HttpResponse CurlTransport::send(const HttpRequest& request) {
   } else {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   }
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &cancelled_);
   char reason[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, reason);
 
@@ -146,6 +156,9 @@ HttpResponse CurlTransport::send(const HttpRequest& request) {
   if (received.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     throw RequestFailure("AbortError: the answer is larger than " +
                          std::to_string(limits_.maxAnswerBytes) + " bytes");
+  }
+  if (code == CURLE_ABORTED_BY_CALLBACK) {
+    throw RequestFailure("AbortError: cancelled");
   }
   if (code != CURLE_OK) {
     const std::string name = code == CURLE_OPERATION_TIMEDOUT ? "TimeoutError" : "NetworkError";

@@ -5,6 +5,7 @@
 // no redirects followed, time-outs, and a cap on the answer's size.
 #include "core/error.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -45,15 +46,20 @@ class HttpTransport {
 public:
   virtual ~HttpTransport() = default;
   virtual HttpResponse send(const HttpRequest& request) = 0;
+  // Ends the requests under way soon ("AbortError: cancelled") and refuses later ones: for
+  // leaving the program without waiting out a slow network.
+  virtual void cancel() {}
 };
 
 class CurlTransport final : public HttpTransport {
 public:
   explicit CurlTransport(HttpLimits limits = {});
   HttpResponse send(const HttpRequest& request) override;
+  void cancel() override { cancelled_ = true; }
 
 private:
   HttpLimits limits_;
+  std::atomic<bool> cancelled_{false};
 };
 
 // Whether the address names this machine (localhost, 127.0.0.0/8, ::1).

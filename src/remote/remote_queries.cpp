@@ -13,6 +13,7 @@ RemoteQueries::~RemoteQueries() {
     stopping_ = true;
     queue_.clear();
   }
+  client_.cancelRequests();
   wake_.notify_all();
   worker_.join();
 }

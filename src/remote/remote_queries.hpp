@@ -26,7 +26,7 @@ namespace vrw::remote {
 class RemoteQueries {
 public:
   RemoteQueries(state::Store& store, CommunityClient& client);
-  ~RemoteQueries(); // waits for the request under way; drops the queued ones
+  ~RemoteQueries(); // cancels the request under way and drops the queued ones
   RemoteQueries(const RemoteQueries&) = delete;
   RemoteQueries& operator=(const RemoteQueries&) = delete;
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <thread>
 
 namespace vrw::remote {
 namespace {
@@ -83,6 +84,32 @@ TEST(RemoteQueries, FailuresArriveAsTheirChainOutermostFirst) {
             "getCampaign queryFn( " + state::locatorJsonText(locator) + " ) failed");
   EXPECT_EQ(entry->failure[1].message, "could not get campaign");
   EXPECT_EQ(entry->failure[2].message, noStoreConfigured);
+}
+
+TEST(RemoteQueries, LeavingDoesNotWaitOutASilentStore) {
+  // Takes connections and never answers.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
+  CurlTransport http; // 20 s before it gives up by itself
+  CommunityClient client(
+      http, {StoreConnection{"http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), "t"},
+             nullptr,
+             {}});
+  auto store = state::createAppStore({});
+  const auto started = std::chrono::steady_clock::now();
+  {
+    RemoteQueries queries(*store, client);
+    queries.fetchDirectory(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the request is under way
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  ::close(silent);
 }
 
 TEST(OfflineCopies, SurviveClearingAllData) {
