@@ -30,6 +30,7 @@ int runRender(Args args);
 int runSound(Args args);
 int runFont(Args args);
 int runManual(Args args);
+int runCommunity(Args args);
 
 // The game itself (no subcommand).
 int runGame(Args args);

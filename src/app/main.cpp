@@ -49,6 +49,9 @@ constexpr std::array commands{
             runRender},
     Command{"sound", "--list | --export ID --out FILE.wav   list the sounds or write one as WAV",
             runSound},
+    Command{"community",
+            "list [--all] | get USER NAME [--version N] --out FILE   community campaigns",
+            runCommunity},
     Command{"font", "--out FILE.png | --missing [--text TEXT] [--file FILE]   the bitmap font",
             runFont},
     Command{"manual", "[PAGE] [--width N]   print a page of the game's manual, or the list",
@@ -62,6 +65,8 @@ void printHelp() {
                "Options:\n"
                "  --campaign-name NAME            start or continue this campaign\n"
                "  --campaign-author-user-id ID    author of that campaign (remote store)\n"
+               "  --campaign-file FILE            play a campaign file (plain or columnar JSON)\n"
+               "                                  as an inline campaign, never saved\n"
                "  --play-as-dorl                  start a new game as Dorl\n"
                "  --cheats                        show the cheats panel\n"
                "  --start-room ID                 with --cheats: start in this room\n"

@@ -537,6 +537,10 @@ void MenuController::runEffect(const ui::Page& page, const ui::MenuItem& item) {
     } else if (id == "sequel") {
       dispatch(state::gameStarted({context_.links.sequelUserId, "sequel_26", -1}));
     }
+  } else if (menu == "communityGames") {
+    if (const auto locator = communityItemLocator(context_, id)) {
+      dispatch(state::gameStarted(*locator));
+    }
   } else if (menu == "modernisationOptions") {
     if (id == "gameSpeed") {
       dispatch(state::setGameSpeed());

@@ -93,6 +93,7 @@ ui::Page mainMenuPage(const MenuContext& c, const state::MenuEntry& e);
 ui::Page whichGamePage(const MenuContext& c);
 ui::Page aboutPage(const MenuContext& c);
 ui::Page sureWantEditorPage(const MenuContext& c);
+ui::Page communityGamesPage(const MenuContext& c);
 ui::Page laterPage(const std::string& menuId, const std::string& title);
 ui::Page unknownPage(const std::string& menuId);
 

@@ -53,6 +53,10 @@ struct MenuContext {
   HeadingPointer heading;
   ItemStates items;
   int campaignRoomCount = 0; // of the campaign in play, for the score
+  // The wall clock in seconds since 1970, for "Updated 3 days ago".
+  double nowSeconds = 0;
+  // Whether a community store is set up; without one its items say so instead of failing.
+  bool communityStore = true;
   ErrorReportContext errorReport;
   std::shared_ptr<const Manual> manual; // the pages the game carries; none: every page is missing
 };
@@ -81,6 +85,11 @@ struct PageItemRef {
   bool disabled = false;
 };
 std::vector<PageItemRef> pageItems(const ui::Page& page);
+
+// The campaign a community dialog item starts ("campaign-" + user id + "-" + name), from the
+// directory the dialog shows; absent for any other item.
+std::optional<world::CampaignLocator> communityItemLocator(const MenuContext& context,
+                                                           const std::string& itemId);
 
 // The dialogs without items that a click or a selection dismisses.
 bool dismissedByClick(const ui::Page& page, const MenuContext& context);

@@ -31,6 +31,9 @@ std::string walking(std::string_view character, int facing) {
   return "texture-animated-" + std::string(character) + "_walking_d" + std::to_string(facing);
 }
 
+// Said where the remote store would be needed, when none is set up.
+constexpr const char* noCommunityStore = "No community store is configured";
+
 ui::MenuItem sub(std::string id, std::string label, std::string menuId) {
   ui::MenuItem m = item(std::move(id), std::move(label));
   m.subMenuId = std::move(menuId);
@@ -250,15 +253,21 @@ ui::Page whichGamePage(const MenuContext& c) {
   p.elements.emplace_back(
       game("originalGame", "The Roduvidodi Empire", standing("quib", 5),
            {"All **276** rooms of the built-in adventure: free the five planets"}));
-  p.elements.emplace_back(
+  ui::MenuItem sequel =
       game("sequel", "The Empire Returns", standing("dorl", 5),
-           {"*Sequel* - The empire is back! All-new levels. **Work in progress!**"}));
+           {"*Sequel* - The empire is back! All-new levels. **Work in progress!**"});
+  if (!c.communityStore) {
+    sequel.hint.push_back(rich(noCommunityStore, style(ui::Tone::dim)));
+  }
+  p.elements.emplace_back(sequel);
   ui::MenuItem community =
       game("community", "Community contributed", "texture-whiteRabbit_extra-life",
            {"Check out what people have made in the editor"});
   community.subMenuId = "communityGames";
+  if (!c.communityStore) {
+    community.hint.push_back(rich(noCommunityStore, style(ui::Tone::dim)));
+  }
   p.elements.emplace_back(community);
-  (void)c;
   return p;
 }
 
@@ -363,8 +372,7 @@ const std::map<std::string, Build, std::less<>>& pageBuilders() {
       {"errorCaught", errorPage},
       {"markdown/inline", manualPage},
       {"map", [](auto&, auto&) { return mapPage(); }},
-      {"communityGames",
-       [](auto&, auto&) { return laterPage("communityGames", "Community contributed"); }},
+      {"communityGames", [](auto& ctx, auto&) { return communityGamesPage(ctx); }},
       {"readTheManual", [](auto& ctx, auto&) { return manualListPage(ctx); }},
   };
   return builders;

@@ -52,6 +52,10 @@ struct PageView::Placed {
   const RichLayout* layout = nullptr;
 };
 
+// The tallest texture the renderer takes, and the strip of taller content uploaded at once.
+constexpr int maxTextureSide = 8192;
+constexpr int contentStripHeight = 4096;
+
 // All text of one layer (the frame's, or the scrolling content's) as one picture, so a page
 // draws its text with one texture whatever it holds.
 struct PageView::Layer {
@@ -65,15 +69,16 @@ struct PageView::Layer {
   int width = 0;
   int height = 0;
   bool empty() const { return blits.empty(); }
-  image::Image compose() const {
-    image::Image out(std::max(1, width), std::max(1, height), 0);
+  // The rows [top, top + rows) of the layer; all of it by default.
+  image::Image compose(int top = 0, int rows = -1) const {
+    rows = rows < 0 ? height : rows;
+    image::Image out(std::max(1, width), std::max(1, rows), 0);
     for (const auto& b : blits) {
       const image::Image& im = *b.picture;
       const int x0 = std::max(0, b.x), x1 = std::min(out.width, b.x + im.width);
-      for (int y = std::max(0, b.y); y < std::min(out.height, b.y + im.height); ++y) {
-        if (x1 > x0) {
-          std::copy_n(im.pixel(x0 - b.x, y - b.y), (x1 - x0) * 4, out.pixel(x0, y));
-        }
+      const int y0 = std::max(top, b.y), y1 = std::min(top + out.height, b.y + im.height);
+      for (int y = y0; y < y1 && x1 > x0; ++y) {
+        std::copy_n(im.pixel(x0 - b.x, y - b.y), (x1 - x0) * 4, out.pixel(x0, y - top));
       }
     }
     return out;
@@ -283,6 +288,22 @@ void PageView::update(const Page& page, const PageViewInput& input) {
   animate(input);
 }
 
+void PageView::showContentStrip(double shown) {
+  if (!tallContent_) {
+    return;
+  }
+  const double stripHeight = std::min<double>(contentStripHeight, tallContent_->height);
+  const double visible = std::min(areaHeight_, stripHeight);
+  if (stripTop_ >= 0 && shown >= stripTop_ && shown + visible <= stripTop_ + stripHeight) {
+    return;
+  }
+  // Centred on what is shown, so scrolling either way goes on a while before the next upload.
+  stripTop_ = std::clamp(std::round(shown - (stripHeight - visible) / 2), 0.0,
+                         tallContent_->height - stripHeight);
+  contentTexture_ = gfx::Texture::fromImage(
+      tallContent_->compose(static_cast<int>(stripTop_), static_cast<int>(stripHeight)));
+}
+
 void PageView::animate(const PageViewInput& input) {
   const double dt = std::max(0.0, input.timeMs - lastTimeMs_);
   lastTimeMs_ = input.timeMs;
@@ -299,10 +320,12 @@ void PageView::animate(const PageViewInput& input) {
     content_->position.y = -shown;
   }
   if (contentText_) {
-    const double h = std::min(areaHeight_, contentTexture_.height() - shown);
+    showContentStrip(shown);
+    const double top = shown - stripTop_;
+    const double h = std::min(areaHeight_, contentTexture_.height() - top);
     contentText_->visible = h > 0;
     if (h > 0) {
-      contentText_->texture = contentTexture_.region({0, shown, contentTexture_.width(), h});
+      contentText_->texture = contentTexture_.region({0, top, contentTexture_.width(), h});
     }
   }
   const bool on = std::fmod(input.timeMs, blinkPeriodMs) < blinkPeriodMs / 2;
@@ -614,8 +637,17 @@ void PageView::layout(const Page& page, const PageViewInput& input) {
   // The content's text is one picture, cut to the visible part as it scrolls; only sprites
   // in the content need a mask.
   contentText_.reset();
+  tallContent_.reset();
+  stripTop_ = 0;
   if (!contentLayer.empty()) {
-    contentTexture_ = gfx::Texture::fromImage(contentLayer.compose());
+    if (contentLayer.height > maxTextureSide) {
+      // The pictures it points at live in the cache until the next layout.
+      tallContent_ = std::make_unique<Layer>(std::move(contentLayer));
+      stripTop_ = -1; // nothing uploaded yet
+      showContentStrip(0);
+    } else {
+      contentTexture_ = gfx::Texture::fromImage(contentLayer.compose());
+    }
     contentText_ = std::make_shared<gfx::Sprite>();
     area->addChild(contentText_);
   }

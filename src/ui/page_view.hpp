@@ -114,6 +114,11 @@ private:
   std::shared_ptr<gfx::Container> content_; // sprites and blinking text of the scrolling area
   std::shared_ptr<gfx::Sprite> contentText_;
   gfx::Texture contentTexture_;
+  // Content taller than a texture may be (a long directory): its text is drawn and uploaded a
+  // strip at a time, the strip around what is shown; null otherwise.
+  std::unique_ptr<Layer> tallContent_;
+  double stripTop_ = 0;
+  void showContentStrip(double shown);
   std::shared_ptr<gfx::Graphics> border_;
   std::vector<std::shared_ptr<gfx::Container>> blinking_;
 

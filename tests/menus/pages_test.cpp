@@ -252,7 +252,7 @@ TEST_F(Pages, DialogsStillToComeAndUnknownOnes) {
   const ui::Page unknown = build("nonsense");
   EXPECT_FALSE(unknown.titleBar);
   EXPECT_EQ(texts(unknown), Ids{"unknown dialog: ‘nonsense’"});
-  for (const char* later : {"communityGames", "readTheManual", "markdown/planets"}) {
+  for (const char* later : {"readTheManual", "markdown/planets"}) {
     const ui::Page p = build(later);
     EXPECT_TRUE(p.titleBar) << later;
     EXPECT_EQ(pageItems(p).front().id, ui::titleBarBackItemId);

@@ -274,3 +274,47 @@ TEST_F(ViewFixture, TextScrollsByFourRowsAPageLessFourRowsAndToItsEnds) {
     EXPECT_EQ(settle(), s.to) << static_cast<int>(s.step);
   }
 }
+
+namespace {
+
+// Pixels of the scrolling area that are not the frame's background.
+int inkIn(const image::Image& picture, const gfx::Rect& area, double scale) {
+  const std::uint8_t* bg =
+      picture.pixel(static_cast<int>(area.x * scale) + 1, static_cast<int>(area.y * scale) + 1);
+  int ink = 0;
+  for (int y = static_cast<int>(area.y * scale);
+       y < static_cast<int>((area.y + area.height) * scale); ++y) {
+    for (int x = static_cast<int>(area.x * scale);
+         x < static_cast<int>((area.x + area.width) * scale); ++x) {
+      ink += !std::equal(bg, bg + 3, picture.pixel(x, y));
+    }
+  }
+  return ink;
+}
+
+struct TallPage : GlFixture {};
+
+} // namespace
+
+// A directory of thousands of entries is taller than any texture: it still draws wherever it
+// is scrolled to.
+TEST_F(TallPage, ContentTallerThanATextureStillDrawsWhereverItIsScrolled) {
+  StubSprites sprites;
+  PageView view{gameFont(), sprites};
+  PageViewInput input;
+  input.windowSize = {256, 192};
+  Page page;
+  page.menuId = "long";
+  for (int i = 0; i < 3000; ++i) {
+    page.elements.push_back(item("i" + std::to_string(i), "Item " + std::to_string(i)));
+  }
+  ASSERT_NO_THROW(view.update(page, input));
+  ASSERT_GT(view.contentHeight(), 3 * 8192);
+  for (const double to : {0.0, 12000.0, 1e6}) {
+    view.scrollBy(to - view.scrollOffset());
+    input.timeMs += 16;
+    view.update(page, input);
+    const image::Image picture = draw(view.root(), 256, 192);
+    EXPECT_GT(inkIn(picture, view.scrollAreaRect(), 1), 200) << "scrolled to " << to;
+  }
+}

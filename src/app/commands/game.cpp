@@ -1,4 +1,5 @@
 #include "app/commands.hpp"
+#include "app/community_setup.hpp"
 #include "app/game_audio.hpp"
 #include "app/hud_font.hpp"
 #include "app/input_bridge.hpp"
@@ -22,10 +23,15 @@
 #include "menus/menu_controller.hpp"
 #include "menus/pages.hpp"
 #include "menus/session_game.hpp"
+#include "remote/release_check.hpp"
+#include "remote/remote_queries.hpp"
 #include "render/game_view.hpp"
 #include "sim/replay.hpp"
 #include "sim/state_hash.hpp"
+#include "state/app_store.hpp"
+#include "state/campaign_directory.hpp"
 #include "state/menu_slice.hpp"
+#include "state/query_cache.hpp"
 #include "state/start_parameters.hpp"
 #include "state/user_settings.hpp"
 #include "storage/data_dir.hpp"
@@ -33,6 +39,7 @@
 #include "storage/persistence.hpp"
 #include "ui/font.hpp"
 #include "world/campaign_codec.hpp"
+#include "world/campaign_data_name.hpp"
 #include "world/item_types.hpp"
 #include "world/saved_game.hpp"
 
@@ -44,6 +51,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +67,7 @@ struct GameRun {
   // The window's own options.
   std::optional<double> maxFps;
   std::optional<std::string> record;
+  std::optional<std::string> campaignFile; // played as an inline campaign
 };
 
 // The game's options are the start parameters; --max-fps paces the window.
@@ -71,6 +80,13 @@ GameRun parseGameRun(Args args) {
         throw core::Error("option --record needs a value");
       }
       run.record = std::string(args[++i]);
+      continue;
+    }
+    if (args[i] == "--campaign-file") {
+      if (i + 1 >= args.size()) {
+        throw core::Error("option --campaign-file needs a value");
+      }
+      run.campaignFile = std::string(args[++i]);
       continue;
     }
     if (args[i] != "--max-fps") {
@@ -104,6 +120,11 @@ std::optional<std::string_view> unavailableOption(const state::StartParameters& 
     return "--campaign-author-user-id";
   }
   return std::nullopt;
+}
+
+// A data: name carries a whole campaign: the log gets its start.
+std::string shortName(const std::string& campaignName) {
+  return campaignName.size() > 60 ? campaignName.substr(0, 60) + "…" : campaignName;
 }
 
 // The built-in campaign, played and saved as the player's own copy of it.
@@ -201,10 +222,12 @@ render::SpriteOption spriteOptionOf(const state::SpriteOption& o) {
 // The game in its window: the menus open over it, the session plays, the view draws the room.
 class GameWindow : public host::HostClient, public host::InputSink {
 public:
-  GameWindow(game::GameSession& session, std::filesystem::path dataDir,
-             std::optional<std::string> recordPath)
-      : session_(session), dataDir_(std::move(dataDir)), recordPath_(std::move(recordPath)),
-        running_(session) {
+  GameWindow(game::GameSession& session, world::Campaign& campaign, Community& community,
+             std::filesystem::path dataDir, std::optional<std::string> recordPath)
+      : session_(session), campaign_(campaign), community_(community),
+        queries_(session.store(), community.client), dataDir_(std::move(dataDir)),
+        recordPath_(std::move(recordPath)), running_(session) {
+    loadedLocator_ = campaign_.locator;
     // A game the store restored is continued from its save; any later one starts anew.
     continueSave_ = session_.store().state().gameInPlay->gameRunning;
   }
@@ -239,6 +262,15 @@ public:
                                          [this](const std::string&) { loseContext_ = true; });
     }
     host.setInputSink(this);
+    if (session_.start().inlineCampaign() && !session_.store().state().gameInPlay->gameRunning) {
+      state::restoreLastGame(session_.store(), session_.start()); // starts it at once
+    }
+    if (community_.settings.releaseFeedUrl) {
+      const std::string feed = *community_.settings.releaseFeedUrl;
+      queries_.fetch(
+          std::string(state::githubApi), std::string(state::latestReleaseQueryKey),
+          [this, feed] { return std::any(remote::fetchLatestReleaseTag(community_.http, feed)); });
+    }
   }
 
   void onInput(const host::InputEvent& event) override {
@@ -265,9 +297,15 @@ public:
     const double elapsed = lastFrameMs_ ? nowMs - *lastFrameMs_ : 0;
     lastFrameMs_ = nowMs;
     urls_.reap();
+    queries_.poll();
+    followMenusForQueries();
+    followReleaseCheck();
     guarded([&] { followGameRunning(); });
     if (menus_) {
       menus_->context().fullscreen = host.window().isFullscreen();
+      menus_->context().nowSeconds =
+          std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
       menus_->frame(nowMs);
     }
     try {
@@ -391,6 +429,8 @@ private:
     menus_ = std::make_unique<menus::MenuController>(session_.store(), std::move(callbacks));
     menus::MenuContext& c = menus_->context();
     c.deviceType = session_.start().deviceType();
+    c.links.sequelUserId = community_.settings.sequelUserId;
+    c.communityStore = community_.settings.store.has_value();
     try {
       c.creditNames = menus::creditNamesFromText(
           host::ResourceTable::embedded().readText("/assets/credits.txt"));
@@ -425,10 +465,11 @@ private:
         throw core::Error("game is marked as running, but we have no campaign locator, no way "
                           "to know which campaign to load");
       }
-      if (!(locator->userId == session_.campaign().locator->userId &&
-            locator->campaignName == session_.campaign().locator->campaignName)) {
-        throw core::Error("the campaign " + locator->campaignName +
-                          " is not available in this build");
+      if (!(loadedLocator_ && state::sameCampaign(*loadedLocator_, *locator))) {
+        if (!takeFetchedCampaign(*locator)) {
+          gameLoaded_ = false; // still on its way
+          return;
+        }
       }
       const state::SavedGame save =
           continueSave_ ? state::saveFor(*session_.store().state().savedGames, *locator)
@@ -441,12 +482,74 @@ private:
       }
       menus_->setRunningGame(&running_);
       const world::Room* room = session_.currentRoom();
-      core::logInfo("game session started: " + locator->campaignName + ", " +
+      core::logInfo("game session started: " + shortName(locator->campaignName) + ", " +
                     std::string(world::itemTypeName(session_.gameState().currentCharacterName)) +
                     " in " + (room ? room->id : std::string("no room")));
     } catch (...) {
       menus::reportFailure(session_.store(), std::current_exception(),
                            "error in loading game assets or state");
+    }
+  }
+
+  // The campaign for a locator once getCampaign has it: true when it is now the one in play.
+  // Fails with "could not load campaign " + the locator when the query failed.
+  bool takeFetchedCampaign(const world::CampaignLocator& locator) {
+    const std::string key = state::campaignQueryKey(locator);
+    const state::QueryEntry* entry = state::findQuery(*session_.store().state().campaignsApi, key);
+    if (!entry || (entry->status != state::QueryStatus::pending && !fetchedOnce_.contains(key))) {
+      fetchedOnce_.insert(key); // a new game asks again; the same load does not
+      queries_.fetchCampaign(locator);
+      return false;
+    }
+    if (entry->status == state::QueryStatus::pending) {
+      return false;
+    }
+    fetchedOnce_.erase(key);
+    if (entry->status == state::QueryStatus::rejected) {
+      std::exception_ptr chain;
+      for (auto it = entry->failure.rbegin(); it != entry->failure.rend(); ++it) {
+        chain = std::make_exception_ptr(core::Error(it->message, chain));
+      }
+      throw core::Error("could not load campaign " + state::locatorJsonText(locator), chain);
+    }
+    const auto fetched = std::any_cast<remote::CampaignPtr>(entry->data);
+    // The session, the play host and the view read the campaign through one object: it is
+    // replaced only here, while no game is loaded.
+    campaign_ = *fetched;
+    loadedLocator_ = locator;
+    core::logInfo("campaign loaded: " + shortName(locator.campaignName) + ", " +
+                  std::to_string(campaign_.rooms.size()) + " rooms");
+    return true;
+  }
+
+  // The main menu and the community dialog want the directory fresh each time they open.
+  void followMenusForQueries() {
+    const state::MenuEntry* top = state::topMenu(*session_.store().state().gameMenus);
+    const std::string shown = top ? top->menuId : "";
+    if (shown != lastShownMenu_ && (shown == "mainMenu" || shown == "communityGames")) {
+      queries_.fetchDirectory(true);
+    }
+    lastShownMenu_ = shown;
+  }
+
+  void followReleaseCheck() {
+    if (releaseChecked_) {
+      return;
+    }
+    const state::QueryEntry* entry = state::findQuery(*session_.store().state().githubApi,
+                                                      std::string(state::latestReleaseQueryKey));
+    if (!entry || entry->status == state::QueryStatus::pending) {
+      return;
+    }
+    releaseChecked_ = true;
+    if (entry->status == state::QueryStatus::rejected) {
+      core::logInfo("no release check: " +
+                    (entry->failure.empty() ? std::string() : entry->failure.back().message));
+      return;
+    }
+    if (const auto warning =
+            remote::newerReleaseWarning(VRW_VERSION, std::any_cast<std::string>(entry->data))) {
+      core::logWarn(*warning);
     }
   }
 
@@ -732,6 +835,13 @@ private:
   }
 
   game::GameSession& session_;
+  world::Campaign& campaign_;
+  Community& community_;
+  remote::RemoteQueries queries_;
+  std::optional<world::CampaignLocator> loadedLocator_;
+  std::set<std::string> fetchedOnce_;
+  std::string lastShownMenu_;
+  bool releaseChecked_ = false;
   std::filesystem::path dataDir_;
   std::optional<std::string> recordPath_;
   std::optional<LiveRecorder> recorder_;
@@ -766,6 +876,9 @@ int runGame(Args args) {
   processStart();
   std::unique_ptr<storage::KeyValueStorage> storage;
   std::unique_ptr<game::GameSession> session;
+  std::unique_ptr<Community> community;
+  // The campaign in play; the window replaces it when another is chosen.
+  static world::Campaign campaign;
   std::filesystem::path dataDir;
   GameRun run;
   try {
@@ -790,7 +903,13 @@ int runGame(Args args) {
       inputs.add({database, database + "-wal", database + "-shm"});
       inputs.refuseAsOutput(*run.record);
     }
-    static const world::Campaign campaign = builtinCampaign();
+    if (run.campaignFile) {
+      // Played as a campaign handed over inline: started at once, never saved.
+      run.start.campaignName =
+          world::encodeDataCampaignName(world::decodeCampaignText(readTextFile(*run.campaignFile)));
+    }
+    campaign = builtinCampaign();
+    community = std::make_unique<Community>(storage.get());
     game::SessionSetup setup;
     setup.start = run.start;
     setup.keepStore = [&storage](state::Store& store) {
@@ -811,7 +930,7 @@ int runGame(Args args) {
   int status = 0;
   try {
     host::Host host;
-    GameWindow window(*session, dataDir, run.record);
+    GameWindow window(*session, campaign, *community, dataDir, run.record);
     status = host.run(hostOptions, window);
   } catch (...) {
     status = reportFailure(std::current_exception());

@@ -12,15 +12,19 @@
 #include "image/png.hpp"
 #include "map/map_data.hpp"
 #include "menus/pages.hpp"
+#include "remote/community_client.hpp"
 #include "render/game_view.hpp"
 #include "sim/simulation.hpp"
 #include "state/app_state.hpp"
+#include "state/campaign_directory.hpp"
 #include "state/game_slices.hpp"
+#include "state/query_cache.hpp"
 #include "state/upscale.hpp"
 #include "state/user_settings.hpp"
 #include "ui/font.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -36,7 +40,7 @@ constexpr const char* usage =
     "usage: varrowind screenshot --scene test[:PANEL] --out FILE.png\n"
     "       varrowind screenshot --menu ID [--param JSON] [--resolution NAME]\n"
     "                            [--sprites Tessarel|Pellish|Debug] [--uncolourised]\n"
-    "                            [--over-room ROOM] --out FILE.png\n"
+    "                            [--over-room ROOM] [--directory FILE.json] --out FILE.png\n"
     "       varrowind screenshot --menu map [--room ROOM] [--progress FILE.json] ...";
 constexpr int menuPictureWidth = 800;
 constexpr int menuPictureHeight = 600;
@@ -50,8 +54,9 @@ struct Options {
   std::string sprites = "Tessarel";
   bool uncolourised = false;
   std::optional<std::string> overRoom;
-  std::optional<std::string> room;     // the map's current room
-  std::optional<std::string> progress; // a progress record: the rooms explored
+  std::optional<std::string> room;      // the map's current room
+  std::optional<std::string> progress;  // a progress record: the rooms explored
+  std::optional<std::string> directory; // the community directory, as the store answers it
 };
 
 state::EmulatedResolution resolutionNamed(const std::string& name) {
@@ -117,6 +122,8 @@ Options parse(Args args) {
       o.room = value();
     } else if (args[i] == "--progress") {
       o.progress = value();
+    } else if (args[i] == "--directory") {
+      o.directory = value();
     } else if (args[i] == "--out") {
       o.out = value();
     } else {
@@ -163,8 +170,18 @@ int menuScreenshot(const Options& o) {
       ui::Font::fromBinary(host::ResourceTable::embedded().read(ui::Font::resourcePath));
   state::StartParameters start;
   state::AppState appState = state::initialAppState(start);
+  if (o.directory) {
+    auto cache = std::make_shared<state::QueryCacheSlice>();
+    auto& entry = cache->queries[state::directoryQueryKey(true)];
+    entry.status = state::QueryStatus::fulfilled;
+    entry.data = std::make_shared<const state::CampaignDirectory>(
+        remote::campaignDirectoryFromText(readTextFile(*o.directory)));
+    appState.campaignsApi = cache;
+  }
   menus::MenuContext context;
   context.state = &appState;
+  context.nowSeconds =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   context.creditNames =
       menus::creditNamesFromText(host::ResourceTable::embedded().readText("/assets/credits.txt"));
   context.manual = loadManual(host::ResourceTable::embedded());
