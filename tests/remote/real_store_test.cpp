@@ -1,5 +1,6 @@
-// Against the community store that scripts/campaign-store runs (VRW_CAMPAIGN_STORE names
-// another copy of the script); skipped without one.
+// Against the community store that scripts/campaign-store runs: the test run's own
+// (VRW_TEST_STORE_URL, TOKEN and DIR, set by scripts/test) or a configured one (VRW_COMMUNITY_URL;
+// VRW_CAMPAIGN_STORE names another copy of the script); skipped without one.
 #include "remote/community_client.hpp"
 
 #include "core/error.hpp"
@@ -14,6 +15,15 @@ namespace {
 
 struct RealStore : ::testing::Test {
   void SetUp() override {
+    // The test run's own store (scripts/test starts one) stands in for a configured one.
+    if (const char* url = std::getenv("VRW_TEST_STORE_URL"); url && *url) {
+      ::setenv("VRW_COMMUNITY_URL", url, 1);
+      const char* token = std::getenv("VRW_TEST_STORE_TOKEN");
+      ::setenv("VRW_COMMUNITY_TOKEN", token ? token : "", 1);
+      if (const char* dir = std::getenv("VRW_TEST_STORE_DIR")) {
+        ::setenv("VRW_STORE_DIR", dir, 1);
+      }
+    }
     settings = remoteSettingsFromEnvironment();
     if (!settings.store) {
       GTEST_SKIP() << "no store: VRW_COMMUNITY_URL and VRW_COMMUNITY_TOKEN are unset "
