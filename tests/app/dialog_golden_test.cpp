@@ -1,5 +1,6 @@
 #include "../render/golden_support.hpp"
 #include "../ui/ui_support.hpp"
+#include "app_support.hpp"
 
 #include "app/menu_layer.hpp"
 #include "host/resource_table.hpp"
@@ -45,15 +46,8 @@ const Dialog dialogs[] = {
      "tryContinue"},
 };
 
-const ui::Font& compiledFont() {
-  static const ui::Font font =
-      ui::Font::fromBinary(host::ResourceTable::embedded().read(ui::Font::resourcePath));
-  return font;
-}
-
-render::FetchedImage fetchSheet(const std::string& source) {
-  return {host::ResourceTable::embedded().read(source), "image/webp"};
-}
+using app::testing::compiledFont;
+using app::testing::fetchSheet;
 
 class DialogGolden : public ui::testing::GlFixture, public ::testing::WithParamInterface<Themed> {};
 
