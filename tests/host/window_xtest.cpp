@@ -4,6 +4,7 @@
 #include "core/log.hpp"
 
 #include <SDL.h>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -23,10 +24,12 @@ public:
       host.exit(0);
       return;
     }
+    const auto now = std::chrono::steady_clock::now();
     if (steps[next](host)) {
       ++next;
-      waited = 0;
-    } else if (++waited > 2000) {
+      stepStarted = now;
+    } else if (now - stepStarted > std::chrono::seconds(20)) {
+      // Time, not frames: a loaded machine takes long to resize a window.
       ADD_FAILURE() << "step " << next << " never finished";
       host.exit(1);
     }
@@ -34,7 +37,7 @@ public:
 
 private:
   std::size_t next = 0;
-  int waited = 0;
+  std::chrono::steady_clock::time_point stepStarted = std::chrono::steady_clock::now();
 };
 
 HostOptions options() {
