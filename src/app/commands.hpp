@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrw::world {
 struct Campaign;
@@ -34,6 +35,8 @@ int runCommunity(Args args);
 
 // The game itself (no subcommand).
 int runGame(Args args);
+// "--page sprites|lut": a debug page in a window of its own.
+int runDebugPage(const std::string& page, const std::vector<std::string>& arguments);
 
 // Shared by commands: prints the error chain to stderr and returns the bad-input status 2.
 int reportFailure(const std::exception_ptr& failure);

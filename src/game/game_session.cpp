@@ -10,6 +10,7 @@
 #include "state/user_settings.hpp"
 #include "world/saved_game.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace vrw::game {
@@ -170,8 +171,9 @@ void GameSession::play(double elapsedMs) {
     }
     menus = menuStateOf(stack);
   }
-  lastFrame_ =
-      mechanics::advanceFrame(physics_, gameState_, {elapsedMs, gameSpeed_, menus}, hooks_);
+  lastFrame_ = mechanics::advanceFrame(
+      physics_, gameState_,
+      {elapsedMs, speedOverride_ ? std::max(0.0, *speedOverride_) : gameSpeed_, menus}, hooks_);
   endGameIfAllLivesLost();
 }
 
@@ -200,6 +202,13 @@ void GameSession::acceptReincarnation() {
 void GameSession::rebuildFromSave(const nlohmann::json& save) {
   world::createGameState(campaign_, &save, gameState_);
   allLivesLost_ = false;
+}
+
+void GameSession::goToRoom(const std::string& roomId) {
+  if (!campaign_.rooms.contains(roomId)) {
+    throw core::Error("no room " + roomId + " in the campaign");
+  }
+  mechanics::levelSelectStart(gameState_, gameState_.currentCharacterName, roomId);
 }
 
 void GameSession::save() {

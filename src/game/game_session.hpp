@@ -117,6 +117,17 @@ public:
   // progress record is the caller's to restore.
   void rebuildFromSave(const nlohmann::json& save);
 
+  // Moves the current character to the room as the level select does (the cheats' room select
+  // and the map's click-to-move); nothing when it is there already. Fails with "no room <id> in
+  // the campaign" and changes nothing.
+  void goToRoom(const std::string& roomId);
+
+  // The cheats' speeds below the setting's range (0 and −1): play at this speed for the rest of
+  // the run, never stored, so a later start cannot find its game frozen. Below zero play stands
+  // still as at 0. Nothing: the setting's speed again.
+  void setSpeedOverride(std::optional<double> speed) { speedOverride_ = speed; }
+  const std::optional<double>& speedOverride() const { return speedOverride_; }
+
   // Saves the game as it is (as a swop does); nothing for an inline campaign or once it is over.
   void save();
   // Writes what the keeper has queued and waits for it; nothing without a keeper.
@@ -171,6 +182,7 @@ private:
   world::GameState gameState_;
   std::shared_ptr<const state::UserSettingsSlice> appliedSettings_;
   double gameSpeed_ = mechanics::defaultGameSpeed;
+  std::optional<double> speedOverride_;
   bool allLivesLost_ = false;
   bool gameOver_ = false;
   bool frozen_ = false;

@@ -64,6 +64,12 @@ Window::~Window() {
 const std::string& Window::label() const { return impl_->label; }
 std::uint32_t Window::id() const { return SDL_GetWindowID(impl_->window); }
 
+std::string Window::title() const { return SDL_GetWindowTitle(impl_->window); }
+
+void Window::setTitle(const std::string& title) {
+  SDL_SetWindowTitle(impl_->window, title.c_str());
+}
+
 bool Window::isFullscreen() const {
   return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
 }

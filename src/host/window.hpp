@@ -20,6 +20,9 @@ public:
   const std::string& label() const;
   std::uint32_t id() const;
 
+  std::string title() const;
+  void setTitle(const std::string& title);
+
   bool isFullscreen() const;
   void setFullscreen(bool on);
   // Asks the event loop to end, as if the user had closed the window.

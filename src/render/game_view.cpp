@@ -1,5 +1,6 @@
 #include "render/game_view.hpp"
 
+#include "render/debug_overlay.hpp"
 #include "render/room_scroll.hpp"
 #include "render/transition_effect.hpp"
 #include "world/camera.hpp"
@@ -15,6 +16,11 @@ GameView::GameView(const world::Campaign& campaign, SheetFetcher fetch, gfx::Ren
       roomOptions_(std::move(roomOptions)), stage_(std::make_shared<gfx::Container>()),
       main_(std::make_shared<gfx::Container>()), backdrop_(std::make_shared<gfx::Graphics>()),
       world_(std::make_shared<gfx::Container>()), hudText_(std::make_shared<BoxTextFactory>()) {
+  // The cheats' boxes and sub-rooms, labelled in the HUD's font.
+  roomOptions_.roomDecorations.push_back(
+      [this](const RenderContext& general, const world::Room& room) {
+        return debugOverlayDecoration(hudText_.get())(general, room);
+      });
   context_.renderer = renderer;
   context_.campaign = &campaign_;
   context_.roomTextures = &roomTextures_;
@@ -55,6 +61,10 @@ void GameView::pointer(const HudPointerEvent& event) {
 
 void GameView::setHudTextFactory(std::shared_ptr<HudTextFactory> factory) {
   hud_.reset(); // before the factory its texts came from
+  // The room's labels too; the next tick builds the room anew.
+  roomLayer_.reset();
+  roomRenderer_ = nullptr;
+  built_.reset();
   hudText_ = std::move(factory);
 }
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrw::gfx {
 class Renderer;
@@ -32,7 +33,9 @@ struct DisplaySettings {
   bool crtFilter = false;
   bool showShadowMasks = false;
   bool showRoomScrollBounds = false;
-  bool showBoundingBoxes = false;
+  bool showSubrooms = false;
+  // Item type names whose boxes the cheats outline.
+  std::vector<std::string> showBoundingBoxTypes;
   bool operator==(const DisplaySettings&) const = default;
 };
 

@@ -267,10 +267,6 @@ void RoomRenderer::tick(const RoomTick& tick) {
   if (firstTick) {
     for (const auto& make : options_.roomDecorations) {
       if (auto decoration = make(general_, *room_)) {
-        decoration->tick({});
-        if (auto out = decoration->output()) {
-          items_->addChild(out);
-        }
         decorations_.push_back(std::move(decoration));
       }
     }
@@ -279,6 +275,13 @@ void RoomRenderer::tick(const RoomTick& tick) {
   const bool angleChanged = !firstTick && !(angle == lastAngle_);
   tickItems(tick, angleChanged);
   destroyGonePipelines();
+  // Over every item, following them as they move.
+  for (const auto& decoration : decorations_) {
+    decoration->tick({tick.deltaMS, renderedOnProgression_, angleChanged, tick.timingRecord});
+    if (auto out = decoration->output(); out && !out->parent()) {
+      front_->addChild(out);
+    }
+  }
 
   reassigned_ =
       firstTick || room_->progression != renderedOnProgression_ || boxesChanged || angleChanged;

@@ -1,5 +1,7 @@
+#include "app/cheats_layer.hpp"
 #include "app/commands.hpp"
 #include "app/community_setup.hpp"
+#include "app/debug_pages.hpp"
 #include "app/game_audio.hpp"
 #include "app/hud_font.hpp"
 #include "app/input_bridge.hpp"
@@ -19,12 +21,15 @@
 #include "map/map_data.hpp"
 #include "mechanics/lives_and_rooms.hpp"
 #include "mechanics/playable_control.hpp"
+#include "menus/cheats_panel.hpp"
 #include "menus/game_flow.hpp"
 #include "menus/menu_controller.hpp"
 #include "menus/pages.hpp"
 #include "menus/session_game.hpp"
 #include "remote/release_check.hpp"
 #include "remote/remote_queries.hpp"
+#include "render/debug_overlay.hpp"
+#include "render/frame_timing_stats.hpp"
 #include "render/game_view.hpp"
 #include "sim/replay.hpp"
 #include "sim/state_hash.hpp"
@@ -38,6 +43,7 @@
 #include "storage/key_value_storage.hpp"
 #include "storage/persistence.hpp"
 #include "ui/font.hpp"
+#include "ui/text_node.hpp"
 #include "world/campaign_codec.hpp"
 #include "world/campaign_data_name.hpp"
 #include "world/item_types.hpp"
@@ -110,9 +116,6 @@ GameRun parseGameRun(Args args) {
 
 // The options this build cannot honour yet; empty when every given option works.
 std::optional<std::string_view> unavailableOption(const state::StartParameters& start) {
-  if (start.page) {
-    return "--page";
-  }
   if (start.campaignName) {
     return "--campaign-name";
   }
@@ -260,6 +263,20 @@ public:
       // Debug aid: lose the graphics context now and get it back 50 ms later.
       host.shortcuts().registerShortcuts({"Ctrl+F9"},
                                          [this](const std::string&) { loseContext_ = true; });
+      startCheats(host);
+    }
+    timingListener_ = stats_.listen([this](const render::FrameTimingReport& r) {
+      if (timingText_) {
+        timingText_->setText(render::timingOverlayText(r));
+      }
+    });
+    if (font_) {
+      ui::TextStyle style;
+      style.outline = true;
+      timingText_ = std::make_shared<ui::TextNode>(font_.get(), "", style);
+      timingText_->position = {4, 4};
+      timingText_->visible = false;
+      top_->addChild(timingText_);
     }
     host.setInputSink(this);
     if (session_.start().inlineCampaign() && !session_.store().state().gameInPlay->gameRunning) {
@@ -274,6 +291,9 @@ public:
   }
 
   void onInput(const host::InputEvent& event) override {
+    if (cheatsInput(event)) {
+      return;
+    }
     forwardInput(event, session_.platformInput(), lastFrameMs_.value_or(0));
     if (const auto* p = std::get_if<host::PointerEvent>(&event); p && view_) {
       if (dialogPointer(*p)) {
@@ -310,7 +330,13 @@ public:
     }
     try {
       if (gameLoaded_) {
+        if (timing_) {
+          stats_.start(render::TimedPhaseName::physics);
+        }
         session_.frame(nowMs, elapsed);
+        if (timing_) {
+          stats_.end(render::TimedPhaseName::physics);
+        }
         // The replay plays only the frames the game itself played, from the state the first
         // of them left (dialogs before it may already have moved the game on).
         if (recordPath_ && !session_.lastFrame().paused && !session_.frozen()) {
@@ -341,17 +367,28 @@ public:
       return;
     }
     try {
-      const render::ViewFrame f = viewFrame(window, nowMs, elapsed);
+      render::ViewFrame f = viewFrame(window, nowMs, elapsed);
+      followFpsSetting(f.showFps);
+      f.timing = timing_ ? &record_ : nullptr;
       audio_->frame(f.soundSettings.mute);
       root_->visible = gameLoaded_ && !session_.frozen();
       if (root_->visible) {
         view_->tick(session_.gameState(), f);
       }
       drawDialogs(window, f, nowMs, elapsed);
+      drawCheats(window);
     } catch (...) {
       core::logError(core::formatErrorChain(std::current_exception()));
     }
+    if (timing_) {
+      stats_.start(render::TimedPhaseName::render);
+    }
     renderer_->render(*top_);
+    if (timing_) {
+      stats_.end(render::TimedPhaseName::render);
+      takeSceneTimings();
+      stats_.tickDone();
+    }
     // Drawing a first frame compiles the programs it needs: the cost of an empty shader cache.
     if (!firstWindowFrameLogged_) {
       firstWindowFrameLogged_ = true;
@@ -376,8 +413,13 @@ public:
     host::unregisterFullscreenShortcuts(host);
     host.shortcuts().unregisterShortcuts({"F12"});
     if (session_.start().cheats) {
-      host.shortcuts().unregisterShortcuts({"Ctrl+F9"});
+      host.shortcuts().unregisterShortcuts({"Ctrl+F9", cheatsPanelKey});
     }
+    stats_.unlisten(timingListener_);
+    cheatsLayer_.reset();
+    cheats_.reset();
+    hoverText_.reset();
+    timingText_.reset();
     if (menus_) {
       menus_->unsubscribe(session_.inputTracker());
       menus_.reset();
@@ -754,6 +796,8 @@ private:
     f.displaySettings.crtFilter = e.crtFilter;
     f.displaySettings.showShadowMasks = e.showShadowMasks;
     f.displaySettings.showRoomScrollBounds = e.showRoomScrollBounds;
+    f.displaySettings.showSubrooms = e.showSubrooms;
+    f.displaySettings.showBoundingBoxTypes = e.showBoundingBoxTypes;
     f.soundSettings.mute = e.mute;
     f.soundSettings.noFootsteps = e.noFootsteps;
     f.upscale = upscale.gameEngineUpscale;
@@ -802,6 +846,143 @@ private:
       renderer_->restoreContext();
       core::logInfo("graphics context restored");
     }
+  }
+
+  void startCheats(host::Host& host) {
+    if (!font_) {
+      return;
+    }
+    menus::CheatCallbacks callbacks;
+    callbacks.log = [](const std::string& line) { core::logInfo(line); };
+    callbacks.copyToClipboard = [](const std::string& text) { return host::copyToClipboard(text); };
+    callbacks.loseContext = [this] { loseContext_ = true; };
+    cheats_ = std::make_unique<menus::CheatsPanel>(session_, std::move(callbacks));
+    cheatsLayer_ = std::make_unique<CheatsLayer>(*font_, *cheats_);
+    ui::TextStyle outlined;
+    outlined.outline = true;
+    hoverText_ = std::make_shared<ui::TextNode>(font_.get(), "", outlined);
+    hoverText_->visible = false;
+    top_->addChild(hoverText_);
+    top_->addChild(cheatsLayer_->root());
+    host.shortcuts().registerShortcuts({cheatsPanelKey},
+                                       [this](const std::string&) { cheatsLayer_->toggle(); });
+  }
+
+  // The panel takes the keys its fields type and the pointer over it.
+  bool cheatsInput(const host::InputEvent& event) {
+    if (!cheatsLayer_) {
+      return false;
+    }
+    if (const auto* k = std::get_if<host::KeyEvent>(&event); k && k->down) {
+      return cheatsLayer_->key(k->key);
+    }
+    if (const auto* p = std::get_if<host::PointerEvent>(&event)) {
+      lastPointer_ = {p->x, p->y};
+      if (!cheatsLayer_->covers(lastPointer_)) {
+        const bool press = p->phase == host::PointerPhase::down &&
+                           (p->type != host::PointerType::mouse || p->button == 0);
+        return press && tapOutlinedItem();
+      }
+      const bool press = p->phase == host::PointerPhase::down &&
+                         (p->type != host::PointerType::mouse || p->button == 0);
+      if (press) {
+        cheatsLayer_->press(lastPointer_);
+      }
+      return true;
+    }
+    if (const auto* w = std::get_if<host::WheelEvent>(&event);
+        w && cheatsLayer_->open() && cheatsLayer_->covers(lastPointer_)) {
+      cheatsLayer_->scrollBy(-w->deltaY * 2 * ui::Font::lineHeight);
+      return true;
+    }
+    return false;
+  }
+
+  // The outlined item under the pointer, in the room's drawing space; null for none.
+  const world::Item* outlinedItemUnderPointer() const {
+    const render::RoomRenderer* room = view_ ? view_->roomRenderer() : nullptr;
+    const bool dialogShown = layer_ && layer_->shown();
+    if (!gameLoaded_ || !room || dialogShown) {
+      return nullptr;
+    }
+    const gfx::Matrix m = room->itemsContainer()->worldTransform();
+    const double det = m.a * m.d - m.b * m.c;
+    if (det == 0) {
+      return nullptr;
+    }
+    const double x = lastPointer_.x - m.tx, y = lastPointer_.y - m.ty;
+    const gfx::Vec2 local{(m.d * x - m.c * y) / det, (m.a * y - m.b * x) / det};
+    const render::RenderContext& c = view_->renderContext();
+    return render::boundingBoxItemAt(room->room(), c.displaySettings, c.cameraAngle, local);
+  }
+
+  // A tap on an outlined door or teleporter goes where it leads; every tapped item is logged.
+  bool tapOutlinedItem() {
+    const world::Item* item = outlinedItemUnderPointer();
+    if (!item) {
+      return false;
+    }
+    core::logInfo(item->id + ": " + render::boundingBoxLabel(*item));
+    if (const auto to = render::boundingBoxDestination(*item)) {
+      const std::string room = *to;
+      guarded([&] { session_.goToRoom(room); });
+    }
+    return true;
+  }
+
+  void drawCheats(host::Window& window) {
+    if (!cheatsLayer_) {
+      return;
+    }
+    const world::Item* hovered = outlinedItemUnderPointer();
+    hoverText_->visible = hovered != nullptr;
+    if (hovered) {
+      hoverText_->setText(render::boundingBoxLabel(*hovered));
+      hoverText_->position = {lastPointer_.x + 12, lastPointer_.y + 12};
+    }
+    cheatsLayer_->update(
+        {static_cast<double>(window.width()), static_cast<double>(window.height())});
+    // While cheats are on, the title says where the current character is.
+    const world::Room* room = gameLoaded_ ? session_.currentRoom() : nullptr;
+    const std::string title = room ? "Varrowind - " + room->id : "Varrowind";
+    if (title != shownTitle_) {
+      window.setTitle(title);
+      shownTitle_ = title;
+    }
+  }
+
+  // Every change of the FPS display starts the recorder afresh.
+  void followFpsSetting(bool showFps) {
+    if (showFps != timing_) {
+      timing_ = showFps;
+      stats_.reset();
+    }
+    if (timingText_) {
+      timingText_->visible = timing_;
+      if (!timing_) {
+        timingText_->setText("");
+      }
+    }
+  }
+
+  // The view's phases of this frame, as the recorder counts them.
+  void takeSceneTimings() {
+    double scene = 0, hud = 0;
+    for (const auto& phase : record_.currentFrame()) {
+      const double d = phase.durationMs();
+      if (phase.name == "sceneUpdate") {
+        scene += d;
+      } else if (phase.name == "hudUpdate") {
+        hud += d;
+      } else if (phase.name == "sheetRebuild") {
+        stats_.recordSpritesheetRebuild(d);
+      } else {
+        stats_.recordSubPhase(phase.name, d);
+      }
+    }
+    stats_.add(render::TimedPhaseName::hudUpdate, hud);
+    stats_.add(render::TimedPhaseName::updateSceneGraph, scene - hud);
+    record_.frameDone();
   }
 
   void saveAndFlush() {
@@ -868,6 +1049,16 @@ private:
   bool shot_ = false;
   bool loseContext_ = false;
   std::optional<double> restoreAtMs_;
+  std::unique_ptr<menus::CheatsPanel> cheats_;
+  std::unique_ptr<CheatsLayer> cheatsLayer_;
+  std::shared_ptr<ui::TextNode> hoverText_;
+  gfx::Vec2 lastPointer_;
+  std::string shownTitle_;
+  render::FrameTimingRecord record_;
+  render::FrameTimingStats stats_;
+  int timingListener_ = 0;
+  bool timing_ = false;
+  std::shared_ptr<ui::TextNode> timingText_;
 };
 
 } // namespace
@@ -883,6 +1074,11 @@ int runGame(Args args) {
   GameRun run;
   try {
     run = parseGameRun(args);
+    if (run.start.page) {
+      // The debug pages need no game, no storage and no campaign.
+      std::vector<std::string> arguments(args.begin(), args.end());
+      return runDebugPage(*run.start.page, arguments);
+    }
     if (const auto option = unavailableOption(run.start)) {
       return notYetAvailable(*option);
     }

@@ -12,6 +12,7 @@
 #include "state/upscale.hpp"
 #include "state/user_settings.hpp"
 #include "world/campaign_codec.hpp"
+#include "world/item_types.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +32,7 @@ constexpr std::string_view usage =
     "                        [--crt] [--sprites Tessarel|Pellish|Debug] [--uncolourised]\n"
     "                        [--input SCRIPT --frames N] [--bounds] [--hud "
     "[--on-screen-controls]]\n"
+    "                        [--boxes all|TYPE,TYPE...] [--subrooms]\n"
     "                        [--resolution NAME] --out FILE.png";
 constexpr int pictureWidth = 800;
 constexpr int pictureHeight = 600;
@@ -42,6 +44,8 @@ struct Options {
   bool crt = false;
   bool uncolourised = false;
   bool bounds = false;
+  bool subrooms = false;
+  std::vector<std::string> boxes; // item types outlined, as the cheats panel chooses them
   bool hud = false;
   bool onScreenControls = false;
   std::optional<state::EmulatedResolution> resolution;
@@ -67,6 +71,10 @@ Options parseOptions(Args args) {
     }
     if (arg == "--bounds") {
       o.bounds = true;
+      continue;
+    }
+    if (arg == "--subrooms") {
+      o.subrooms = true;
       continue;
     }
     if (arg == "--hud") {
@@ -105,6 +113,20 @@ Options parseOptions(Args args) {
                           value);
       }
       o.resolution = found->id;
+    } else if (arg == "--boxes") {
+      if (value == "all") {
+        o.boxes = state::boundingBoxItemTypes();
+      } else {
+        for (std::size_t at = 0; at <= value.size();) {
+          const std::size_t comma = std::min(value.find(',', at), value.size());
+          const std::string type = value.substr(at, comma - at);
+          if (!world::itemTypeFromName(type)) {
+            throw core::Error("--boxes takes all or item types separated by commas, not " + type);
+          }
+          o.boxes.push_back(type);
+          at = comma + 1;
+        }
+      }
     } else if (arg == "--sprites") {
       o.sprites = value;
     } else if (arg == "--frames") {
@@ -223,6 +245,8 @@ int runRender(Args args) {
   frame.spriteOption = {o.sprites, o.uncolourised};
   frame.displaySettings.crtFilter = o.crt;
   frame.displaySettings.showRoomScrollBounds = o.bounds;
+  frame.displaySettings.showSubrooms = o.subrooms;
+  frame.displaySettings.showBoundingBoxTypes = o.boxes;
   frame.showHud = o.hud;
   frame.onScreenControls = o.onScreenControls;
   frame.freeCharacters = &simulation->progress().freeCharacters;

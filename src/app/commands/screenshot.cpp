@@ -1,4 +1,5 @@
 #include "app/commands.hpp"
+#include "app/debug_pages.hpp"
 #include "app/hud_font.hpp"
 #include "app/manual_pages.hpp"
 #include "app/menu_layer.hpp"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -41,7 +43,10 @@ constexpr const char* usage =
     "       varrowind screenshot --menu ID [--param JSON] [--resolution NAME]\n"
     "                            [--sprites Tessarel|Pellish|Debug] [--uncolourised]\n"
     "                            [--over-room ROOM] [--directory FILE.json] --out FILE.png\n"
-    "       varrowind screenshot --menu map [--room ROOM] [--progress FILE.json] ...";
+    "       varrowind screenshot --menu map [--room ROOM] [--progress FILE.json] ...\n"
+    "       varrowind screenshot --page sprites|lut [--sprites Tessarel|Pellish]\n"
+    "                            [--uncolourised] [--scale 1-8] [--filter TEXT]\n"
+    "                            [--scroll PIXELS] --out FILE.png";
 constexpr int menuPictureWidth = 800;
 constexpr int menuPictureHeight = 600;
 
@@ -57,7 +62,21 @@ struct Options {
   std::optional<std::string> room;      // the map's current room
   std::optional<std::string> progress;  // a progress record: the rooms explored
   std::optional<std::string> directory; // the community directory, as the store answers it
+  std::string page;
+  int scale = 2;
+  std::string filter;
+  double scroll = 0;
 };
+
+int wholeNumber(const std::string& option, const std::string& text, int lowest, int highest) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || v < lowest || v > highest) {
+    throw core::Error(option + " takes a whole number from " + std::to_string(lowest) + " to " +
+                      std::to_string(highest) + ", not " + text);
+  }
+  return static_cast<int>(v);
+}
 
 state::EmulatedResolution resolutionNamed(const std::string& name) {
   const auto& table = state::emulatedResolutions();
@@ -124,13 +143,25 @@ Options parse(Args args) {
       o.progress = value();
     } else if (args[i] == "--directory") {
       o.directory = value();
+    } else if (args[i] == "--page") {
+      o.page = value();
+      if (o.page != "sprites" && o.page != "lut") {
+        throw core::Error("--page takes sprites or lut, not '" + o.page + "'");
+      }
+    } else if (args[i] == "--scale") {
+      o.scale = wholeNumber("--scale", value(), 1, 8);
+    } else if (args[i] == "--filter") {
+      o.filter = value();
+    } else if (args[i] == "--scroll") {
+      o.scroll = wholeNumber("--scroll", value(), 0, 1 << 24);
     } else if (args[i] == "--out") {
       o.out = value();
     } else {
       throw core::Error("unknown option " + std::string(args[i]) + "\n" + usage);
     }
   }
-  if (o.scene.empty() == o.menu.empty() || o.out.empty()) {
+  const int chosen = !o.scene.empty() + !o.menu.empty() + !o.page.empty();
+  if (chosen != 1 || o.out.empty()) {
     throw core::Error(usage);
   }
   if (!o.menu.empty()) {
@@ -296,6 +327,35 @@ int menuScreenshot(const Options& o) {
   return 0;
 }
 
+// What the page window shows first (or further down, with --scroll), at 800 × 600.
+int pageScreenshot(const Options& o) {
+  const ui::Font font =
+      ui::Font::fromBinary(host::ResourceTable::embedded().read(ui::Font::resourcePath));
+  gfx::HeadlessContext gl(menuPictureWidth, menuPictureHeight);
+  gfx::Renderer renderer;
+  renderer.resize(menuPictureWidth, menuPictureHeight, menuPictureWidth, menuPictureHeight);
+  DebugPage page;
+  if (o.page == "lut") {
+    page = buildLutPage(font, menuPictureWidth);
+  } else {
+    SpritesPageOptions options;
+    options.option = {o.sprites, o.uncolourised};
+    options.upscale = o.scale;
+    options.filter = o.filter;
+    const render::Spritesheet sheet = spritesPageSheet(options.option, fetchSheet);
+    page = buildSpritesPage(font, sheet, options, menuPictureWidth);
+  }
+  page.root->position = {0, -o.scroll};
+  gfx::RenderTexture target(menuPictureWidth, menuPictureHeight);
+  gfx::RenderOptions options;
+  options.clearAlpha = 1;
+  renderer.render(*page.root, target, options);
+  writePngOutput(o.out, renderer.readPixels(target));
+  std::cout << "wrote " << o.out << " (" << menuPictureWidth << "x" << menuPictureHeight
+            << ", page " << o.page << ")\n";
+  return 0;
+}
+
 // "test" is the whole scene, "test:masks" one of its panels.
 std::unique_ptr<gfx::TestScene> makeScene(const std::string& name) {
   if (name == "test") {
@@ -313,6 +373,9 @@ int runScreenshot(Args args) {
   Options o = parse(args);
   if (!o.menu.empty()) {
     return menuScreenshot(o);
+  }
+  if (!o.page.empty()) {
+    return pageScreenshot(o);
   }
   gfx::HeadlessContext context;
   gfx::Renderer renderer;
