@@ -8,6 +8,7 @@
 #include "app/manual_pages.hpp"
 #include "app/menu_layer.hpp"
 #include "app/output_file.hpp"
+#include "app/top_bar.hpp"
 
 #include "core/error.hpp"
 #include "core/log.hpp"
@@ -31,6 +32,7 @@
 #include "render/debug_overlay.hpp"
 #include "render/frame_timing_stats.hpp"
 #include "render/game_view.hpp"
+#include "render/ui_theme.hpp"
 #include "sim/replay.hpp"
 #include "sim/state_hash.hpp"
 #include "state/app_store.hpp"
@@ -253,6 +255,8 @@ public:
     if (font_) {
       layer_ = std::make_unique<MenuLayer>(*font_, fetchSheet);
       top_->addChild(layer_->root());
+      topBar_ = std::make_unique<TopBar>(*font_, VRW_VERSION);
+      top_->addChild(topBar_->root());
     }
     startMenus(host);
     restoredListener_ = renderer_->addContextListener(gfx::ContextEvent::restored,
@@ -296,6 +300,9 @@ public:
     }
     forwardInput(event, session_.platformInput(), lastFrameMs_.value_or(0));
     if (const auto* p = std::get_if<host::PointerEvent>(&event); p && view_) {
+      if (topBarPointer(*p)) {
+        return;
+      }
       if (dialogPointer(*p)) {
         return;
       }
@@ -376,6 +383,7 @@ public:
         view_->tick(session_.gameState(), f);
       }
       drawDialogs(window, f, nowMs, elapsed);
+      drawTopBar(window, f, elapsed);
       drawCheats(window);
     } catch (...) {
       core::logError(core::formatErrorChain(std::current_exception()));
@@ -592,6 +600,7 @@ private:
     if (const auto warning =
             remote::newerReleaseWarning(VRW_VERSION, std::any_cast<std::string>(entry->data))) {
       core::logWarn(*warning);
+      newerRelease_ = true;
     }
   }
 
@@ -610,6 +619,44 @@ private:
     } catch (...) {
       menus::reportFailure(session_.store(), std::current_exception());
     }
+  }
+
+  // A click on the top bar's version or source link opens it (nothing while unset).
+  bool topBarPointer(const host::PointerEvent& p) {
+    if (!topBar_ || !menus_ || p.phase != host::PointerPhase::down ||
+        (p.type == host::PointerType::mouse && p.button != 0)) {
+      return false;
+    }
+    const auto link = topBar_->linkAt({p.x, p.y});
+    if (!link) {
+      return false;
+    }
+    const menus::MenuLinks& links = menus_->context().links;
+    const std::string& address = *link == "releases" ? links.releases : links.sourceRepository;
+    if (!address.empty()) {
+      openLink(address);
+    }
+    return true;
+  }
+
+  void drawTopBar(const host::Window& window, const render::ViewFrame& f, double elapsedMs) {
+    if (!topBar_) {
+      return;
+    }
+    if (!topTheme_ || topThemeFor_ != f.spriteOption) {
+      topThemeFor_ = f.spriteOption;
+      topTheme_ = render::uiTheme(f.spriteOption);
+    }
+    TopBarFrame tf;
+    tf.windowSize = {static_cast<double>(window.width()), static_cast<double>(window.height())};
+    tf.totalUpscale = f.totalUpscale > 0 ? f.totalUpscale : 1;
+    tf.handheld = session_.store().state().upscale->request.emulatedResolutionName ==
+                  state::EmulatedResolution::handheld;
+    tf.shown = session_.inputTracker().pointerIdle().active() || f.onScreenControls;
+    tf.newerRelease = newerRelease_;
+    tf.elapsedMs = elapsedMs;
+    tf.theme = &*topTheme_;
+    topBar_->update(tf);
   }
 
   void openLink(const std::string& address) {
@@ -1023,6 +1070,10 @@ private:
   std::set<std::string> fetchedOnce_;
   std::string lastShownMenu_;
   bool releaseChecked_ = false;
+  bool newerRelease_ = false; // a release with a higher major version is out
+  std::unique_ptr<TopBar> topBar_;
+  std::optional<ui::Theme> topTheme_;
+  render::SpriteOption topThemeFor_;
   std::filesystem::path dataDir_;
   std::optional<std::string> recordPath_;
   std::optional<LiveRecorder> recorder_;
