@@ -40,7 +40,6 @@ int runDebugPage(const std::string& page, const std::vector<std::string>& argume
 
 // Shared by commands: prints the error chain to stderr and returns the bad-input status 2.
 int reportFailure(const std::exception_ptr& failure);
-int notYetAvailable(std::string_view command);
 // The whole file; fails with "could not open <path>: <reason>" or "could not read <path>".
 std::string readTextFile(const std::string& path);
 // Rooms compiled from an author's own sources carry the locator of their folder (or file) under

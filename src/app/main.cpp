@@ -132,11 +132,6 @@ world::Campaign readCampaign(const std::optional<std::string>& path, campaign::S
   return world::decodeCampaignText(resources.readText("/assets/campaign.json"));
 }
 
-int notYetAvailable(std::string_view command) {
-  std::cerr << "varrowind " << command << ": not available in this build yet\n";
-  return 1;
-}
-
 } // namespace vrw::app
 
 int main(int argc, char** argv) {

@@ -57,6 +57,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -116,13 +117,15 @@ GameRun parseGameRun(Args args) {
   return run;
 }
 
-// The options this build cannot honour yet; empty when every given option works.
-std::optional<std::string_view> unavailableOption(const state::StartParameters& start) {
-  if (start.campaignName) {
-    return "--campaign-name";
+// A community campaign is named by its author and its name together; empty when the options
+// given make sense.
+std::optional<std::string> unavailableOption(const state::StartParameters& start) {
+  if (start.campaignName && !start.campaignAuthorUserId && !start.inlineCampaign()) {
+    return "--campaign-name needs --campaign-author-user-id (the campaign's author in the "
+           "community store)";
   }
-  if (start.campaignAuthorUserId) {
-    return "--campaign-author-user-id";
+  if (start.campaignAuthorUserId && !start.campaignName) {
+    return "--campaign-author-user-id needs --campaign-name";
   }
   return std::nullopt;
 }
@@ -283,8 +286,11 @@ public:
       top_->addChild(timingText_);
     }
     host.setInputSink(this);
-    if (session_.start().inlineCampaign() && !session_.store().state().gameInPlay->gameRunning) {
-      state::restoreLastGame(session_.store(), session_.start()); // starts it at once
+    // A campaign named on the command line starts at once (or continues its save).
+    const state::StartParameters& start = session_.start();
+    if ((start.inlineCampaign() && !session_.store().state().gameInPlay->gameRunning) ||
+        (!start.inlineCampaign() && start.campaignName && start.campaignAuthorUserId)) {
+      state::restoreLastGame(session_.store(), start);
     }
     if (community_.settings.releaseFeedUrl) {
       const std::string feed = *community_.settings.releaseFeedUrl;
@@ -1130,8 +1136,9 @@ int runGame(Args args) {
       std::vector<std::string> arguments(args.begin(), args.end());
       return runDebugPage(*run.start.page, arguments);
     }
-    if (const auto option = unavailableOption(run.start)) {
-      return notYetAvailable(*option);
+    if (const auto problem = unavailableOption(run.start)) {
+      std::cerr << "varrowind: " << *problem << "\n";
+      return 2;
     }
     if (run.start.deployment) {
       core::logWarn("--deployment has no effect in this build yet");
