@@ -22,24 +22,34 @@ namespace {
 using app::testing::compiledFont;
 using app::testing::fetchSheet;
 
+// The map dialog over a Lo-Res PAL window at twice its size, set up as the window does.
+struct MapScene {
+  state::AppState appState = state::initialAppState({});
+  menus::MenuContext context;
+  state::MenuEntry entry;
+  state::GameMenusSlice stack;
+  app::MenuLayer layer{compiledFont(), fetchSheet};
+  app::MenuLayerFrame frame;
+
+  MapScene(const map::MapInputs& inputs, const render::SpriteOption& option) {
+    context.state = &appState;
+    entry.menuId = "map";
+    stack.openMenus = {entry};
+    frame.windowSize = {640, 512};
+    frame.totalUpscale = 2;
+    frame.spriteOption = option;
+    frame.map = &inputs;
+  }
+  ui::Page page() const { return menus::buildPage(context, entry); }
+};
+
 class MapGolden : public ui::testing::GlFixture {
 protected:
   // The map dialog as the window draws it over a Lo-Res PAL window at twice its size.
   image::Image drawMap(const map::MapInputs& inputs, const render::SpriteOption& option) {
-    const state::AppState appState = state::initialAppState({});
-    menus::MenuContext context;
-    context.state = &appState;
-    state::MenuEntry entry;
-    entry.menuId = "map";
-    state::GameMenusSlice stack;
-    stack.openMenus = {entry};
-    app::MenuLayer layer(compiledFont(), fetchSheet);
-    app::MenuLayerFrame f;
-    f.windowSize = {640, 512};
-    f.totalUpscale = 2;
-    f.spriteOption = option;
-    f.map = &inputs;
-    layer.update(menus::buildPage(context, entry), stack, f);
+    MapScene scene(inputs, option);
+    app::MenuLayer& layer = scene.layer;
+    layer.update(scene.page(), scene.stack, scene.frame);
     if (std::exception_ptr failure = layer.takeMapFailure()) {
       std::rethrow_exception(failure);
     }
@@ -79,22 +89,11 @@ TEST_F(MapGolden, TheDialogDuringAGame) {
 TEST_F(MapGolden, RoomsAreFoundUnderThePointer) {
   map::MapInputs in;
   in.campaign = &render::testing::builtInCampaign();
-  const state::AppState appState = state::initialAppState({});
-  menus::MenuContext context;
-  context.state = &appState;
-  state::MenuEntry entry;
-  entry.menuId = "map";
-  state::GameMenusSlice stack;
-  stack.openMenus = {entry};
-  app::MenuLayer layer(compiledFont(), fetchSheet);
-  app::MenuLayerFrame f;
-  f.windowSize = {640, 512};
-  f.totalUpscale = 2;
-  f.spriteOption = {"Tessarel", false};
-  f.map = &in;
-  const ui::Page page = menus::buildPage(context, entry);
+  MapScene scene(in, {"Tessarel", false});
+  app::MenuLayer& layer = scene.layer;
+  const ui::Page page = scene.page();
   EXPECT_EQ(page.backdrop, ui::Backdrop::goesBack);
-  layer.update(page, stack, f);
+  layer.update(page, scene.stack, scene.frame);
   ASSERT_TRUE(layer.mapShown());
   EXPECT_TRUE(layer.outsideFrame({5, 5}));
   EXPECT_FALSE(layer.itemAt({320, 256}));

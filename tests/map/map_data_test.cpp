@@ -7,23 +7,11 @@
 #include <set>
 
 using namespace vrw;
+using map::testing::failureOf;
 using map::testing::FixtureCampaign;
 using map::testing::json;
 
 namespace {
-
-std::string failureOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    std::string chain;
-    for (const std::string& m : core::errorChain(e)) {
-      chain += (chain.empty() ? "" : " | ") + m;
-    }
-    return chain;
-  }
-  return "no failure";
-}
 
 bool touching(int a, int b) { return std::abs(a % 3 - b % 3) <= 1 && std::abs(a / 3 - b / 3) <= 1; }
 

@@ -2,8 +2,10 @@
 
 // Small campaigns written in a few lines: rooms of 8 × 8 blocks with a floor, and doors,
 // teleporters and other items added by name.
+#include "core/error.hpp"
 #include "world/room_format.hpp"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -63,5 +65,19 @@ public:
 private:
   json rooms_ = json::object();
 };
+
+// The failure's chain joined by " | ", or "no failure".
+inline std::string failureOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    std::string chain;
+    for (const std::string& m : core::errorChain(e)) {
+      chain += (chain.empty() ? "" : " | ") + m;
+    }
+    return chain;
+  }
+  return "no failure";
+}
 
 } // namespace vrw::map::testing

@@ -9,23 +9,11 @@ using namespace vrw;
 using map::Boundary;
 using map::EdgeKind;
 using map::Side;
+using map::testing::failureOf;
 using map::testing::FixtureCampaign;
 using map::testing::json;
 
 namespace {
-
-std::string failureOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    std::string chain;
-    for (const std::string& m : core::errorChain(e)) {
-      chain += (chain.empty() ? "" : " | ") + m;
-    }
-    return chain;
-  }
-  return "no failure";
-}
 
 // Two parts side by side: right covers x 0…8 at grid (0, 0), left x 8…16 at grid (1, 0).
 FixtureCampaign twoParts() {
