@@ -700,4 +700,83 @@ std::string campaignCounts(const json& campaign) {
   return out.str();
 }
 
+std::vector<std::string> planDifferences(const json& campaign) {
+  using Counts = std::map<std::string, int>;
+  // The plan: what the built-in campaign holds when every room is in.
+  static const Counts planets{{"roduvidodi", 59}, {"viduradez", 41}, {"zazudev", 39},
+                              {"safari", 37},     {"moonbase", 36},  {"penitentiary", 34},
+                              {"jail", 21},       {"market", 9}};
+  static const Counts types{
+      {"wall", 1425},         {"block", 625},        {"door", 485},         {"floor", 281},
+      {"monster", 274},       {"deadlyBlock", 269},  {"pickup", 79},        {"portableBlock", 79},
+      {"hushPuppy", 62},      {"barrier", 59},       {"teleporter", 42},    {"conveyor", 33},
+      {"lift", 31},           {"joystick", 29},      {"pushableBlock", 27}, {"slidingBlock", 27},
+      {"sceneryPlayer", 25},  {"spring", 22},        {"ball", 22},          {"spikes", 22},
+      {"movingPlatform", 16}, {"slidingDeadly", 13}, {"switch", 9},         {"charles", 7},
+      {"sceneryCrown", 5},    {"moveableDeadly", 3}, {"player", 2},         {"emitter", 2},
+      {"button", 1}};
+  static const Counts colours{{"white basic", 49}, {"yellow basic", 47}, {"yellow dimmed", 36},
+                              {"cyan basic", 33},  {"green basic", 32},  {"white dimmed", 32},
+                              {"cyan dimmed", 24}, {"magenta basic", 23}};
+  static const Counts sizes{
+      {"8 x 8", 89}, {"6 x 6", 37}, {"8 x 6", 28}, {"8 x 2", 23}, {"2 x 8", 23}};
+  static const Counts structure{{"rooms with a height", 11},     {"rooms with sub-rooms", 97},
+                                {"sub-rooms of one part", 77},   {"sub-rooms of two parts", 15},
+                                {"sub-rooms of three parts", 5}, {"parts leading up", 40},
+                                {"parts leading down", 40}};
+  Counts byPlanet, byType, bySize, byColour, shape;
+  for (const auto& [id, r] : member(campaign, "rooms").items()) {
+    if (!r.is_object()) {
+      continue;
+    }
+    ++byPlanet[str(r, "planet")];
+    ++bySize[sizeOf(r)];
+    const json& c = member(r, "color");
+    ++byColour[str(c, "hue") + " " + str(c, "shade")];
+    for (const auto& [itemId, item] : member(r, "items").items()) {
+      ++byType[str(item, "type")];
+    }
+    shape["rooms with a height"] += r.contains("height") && !r["height"].is_null();
+    const json& subRooms = member(member(r, "meta"), "subRooms");
+    if (subRooms.is_object() && !subRooms.empty()) {
+      ++shape["rooms with sub-rooms"];
+      const std::size_t parts = subRooms.size();
+      ++shape[parts == 1   ? "sub-rooms of one part"
+              : parts == 2 ? "sub-rooms of two parts"
+              : parts == 3 ? "sub-rooms of three parts"
+                           : "sub-rooms of more parts"];
+      for (const auto& [name, part] : subRooms.items()) {
+        shape["parts leading up"] += part.is_object() && part.contains("above");
+        shape["parts leading down"] += part.is_object() && part.contains("below");
+      }
+    }
+  }
+  std::vector<std::string> out;
+  // Only the kinds the plan names for sizes: a room of another size is not a difference.
+  const auto compare = [&out](const std::string& what, const Counts& planned, const Counts& actual,
+                              bool unplannedCount) {
+    for (const auto& [name, n] : planned) {
+      const auto it = actual.find(name);
+      const int have = it == actual.end() ? 0 : it->second;
+      if (have != n) {
+        out.push_back(what + name + ": " + std::to_string(have) + ", planned " + std::to_string(n));
+      }
+    }
+    if (!unplannedCount) {
+      return;
+    }
+    for (const auto& [name, n] : actual) {
+      if (!planned.contains(name) && n > 0) {
+        out.push_back(what + name + ": " + std::to_string(n) + ", planned 0");
+      }
+    }
+  };
+  compare("rooms on ", planets, byPlanet, true);
+  compare("items of type ", types, byType, true);
+  compare("rooms coloured ", colours, byColour, true);
+  compare("rooms of ", sizes, bySize, false);
+  compare("", structure, shape, true);
+  return out;
+}
+
 } // namespace vrw::campaign

@@ -39,4 +39,9 @@ std::vector<Problem> checkCampaign(const nlohmann::json& campaign);
 // Rooms per planet, items per type, room sizes and colours, as a printable table.
 std::string campaignCounts(const nlohmann::json& campaign);
 
+// Where the campaign differs from the plan the built-in campaign is drawn to (rooms per planet,
+// items per type, colours, room sizes, rooms with a height, sub-rooms and the parts that lead up
+// and down): one line per difference, "what: N, planned M"; empty when it matches.
+std::vector<std::string> planDifferences(const nlohmann::json& campaign);
+
 } // namespace vrw::campaign

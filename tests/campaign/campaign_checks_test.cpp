@@ -3,6 +3,7 @@
 #include "campaign/load_checks.hpp"
 #include "world/campaign_codec.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -207,3 +208,22 @@ TEST(CampaignChecks, ProblemsOfRoomSourcesNameTheFileLineAndWhatWasWritten) {
 }
 
 } // namespace
+
+// Against the plan a small world differs in the rooms it has, their colours and parts; what it
+// has that the plan lacks counts too.
+TEST(CampaignChecks, DifferencesFromThePlanAreListed) {
+  const std::vector<std::string> d = vrw::campaign::planDifferences(smallWorld());
+  const auto has = [&d](const std::string& line) {
+    return std::find(d.begin(), d.end(), line) != d.end();
+  };
+  EXPECT_TRUE(has("rooms on jail: 3, planned 21"));
+  EXPECT_TRUE(has("rooms on safari: 0, planned 37"));
+  EXPECT_TRUE(has("rooms coloured white basic: 3, planned 49"));
+  EXPECT_TRUE(has("items of type teleporter: 1, planned 42"));
+  EXPECT_TRUE(has("rooms with sub-rooms: 2, planned 97"));
+  EXPECT_TRUE(has("parts leading up: 1, planned 40"));
+  EXPECT_TRUE(has("parts leading down: 1, planned 40"));
+  EXPECT_TRUE(has("rooms of 8 x 8: 0, planned 89"));
+  EXPECT_FALSE(has("rooms of 2 x 1: 1, planned 0"))
+      << "sizes the plan does not name are no difference";
+}

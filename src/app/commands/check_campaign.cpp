@@ -15,10 +15,11 @@ namespace vrw::app {
 namespace {
 
 constexpr std::string_view usage =
-    "usage: varrowind check-campaign [FILE|DIR|ROOM.room] [--routes DIR]";
+    "usage: varrowind check-campaign [FILE|DIR|ROOM.room] [--routes DIR] [--plan]";
 
 struct Options {
   std::optional<std::string> campaign, routes;
+  bool plan = false; // list where the campaign differs from the built-in campaign's plan
 };
 
 Options parseOptions(Args args) {
@@ -30,6 +31,8 @@ Options parseOptions(Args args) {
         throw core::Error("--routes needs a folder\n" + std::string(usage));
       }
       o.routes = std::string(args[++i]);
+    } else if (arg == "--plan") {
+      o.plan = true;
     } else if (arg.starts_with("-") || o.campaign) {
       throw core::Error("unknown argument " + std::string(arg) + "\n" + std::string(usage));
     } else {
@@ -84,6 +87,17 @@ int runCheckCampaign(Args args) {
   std::cout << campaign::campaignCounts(plain);
   std::cout << (problems.empty() ? "campaign ok" : std::to_string(problems.size()) + " errors")
             << "\n";
+  if (o.plan) {
+    // Differences from the plan are for the author to weigh, not errors.
+    const auto differences = campaign::planDifferences(plain);
+    std::cout << "against the plan: "
+              << (differences.empty() ? "no differences"
+                                      : std::to_string(differences.size()) + " differences")
+              << "\n";
+    for (const auto& d : differences) {
+      std::cout << "  " << d << "\n";
+    }
+  }
   std::size_t routeFailures = 0;
   if (o.routes) {
     routeFailures = checkRoutes(campaign, *o.routes);
