@@ -44,7 +44,7 @@ ui::RichText inputsText(const ui::ValueText& v) {
   return r;
 }
 
-// What the map shows changes only with these: rebuilding it every frame would remake its text.
+// What the map shows changes only with these: building it every frame would lay out its text again.
 std::string mapKey(const map::MapInputs& in, gfx::Vec2 layout, const render::SpriteOption& o) {
   std::string key = o.name + (o.uncolourised ? "/u" : "") + "/" + std::to_string(layout.x) + "x" +
                     std::to_string(layout.y) + "/" + in.startRoomId.value_or("");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -678,25 +679,43 @@ std::string formatProblem(const Problem& p, const SourceMap* sources) {
 
 std::vector<Problem> checkCampaign(const json& campaign) { return Checker(campaign).run(); }
 
-std::string campaignCounts(const json& campaign) {
+namespace {
+
+// How many rooms per planet, size and colour, and items per type, a campaign has.
+struct CampaignTally {
   std::map<std::string, int> byPlanet, byType, bySize, byColour;
+};
+
+// Every room object of the campaign, counted, and handed to `more` for counts of its own.
+CampaignTally tally(const json& campaign, const std::function<void(const json&)>& more = {}) {
+  CampaignTally t;
   for (const auto& [id, r] : member(campaign, "rooms").items()) {
     if (!r.is_object()) {
       continue;
     }
-    ++byPlanet[str(r, "planet")];
-    ++bySize[sizeOf(r)];
+    ++t.byPlanet[str(r, "planet")];
+    ++t.bySize[sizeOf(r)];
     const json& c = member(r, "color");
-    ++byColour[str(c, "hue") + " " + str(c, "shade")];
+    ++t.byColour[str(c, "hue") + " " + str(c, "shade")];
     for (const auto& [itemId, item] : member(r, "items").items()) {
-      ++byType[str(item, "type")];
+      ++t.byType[str(item, "type")];
+    }
+    if (more) {
+      more(r);
     }
   }
+  return t;
+}
+
+} // namespace
+
+std::string campaignCounts(const json& campaign) {
+  const CampaignTally t = tally(campaign);
   std::ostringstream out;
-  section(out, "rooms per planet", byPlanet);
-  section(out, "items per type", byType);
-  section(out, "room sizes", bySize);
-  section(out, "colours", byColour);
+  section(out, "rooms per planet", t.byPlanet);
+  section(out, "items per type", t.byType);
+  section(out, "room sizes", t.bySize);
+  section(out, "colours", t.byColour);
   return out.str();
 }
 
@@ -724,33 +743,24 @@ std::vector<std::string> planDifferences(const json& campaign) {
                                 {"sub-rooms of one part", 77},   {"sub-rooms of two parts", 15},
                                 {"sub-rooms of three parts", 5}, {"parts leading up", 40},
                                 {"parts leading down", 40}};
-  Counts byPlanet, byType, bySize, byColour, shape;
-  for (const auto& [id, r] : member(campaign, "rooms").items()) {
-    if (!r.is_object()) {
-      continue;
-    }
-    ++byPlanet[str(r, "planet")];
-    ++bySize[sizeOf(r)];
-    const json& c = member(r, "color");
-    ++byColour[str(c, "hue") + " " + str(c, "shade")];
-    for (const auto& [itemId, item] : member(r, "items").items()) {
-      ++byType[str(item, "type")];
-    }
+  Counts shape;
+  const CampaignTally t = tally(campaign, [&shape](const json& r) {
     shape["rooms with a height"] += r.contains("height") && !r["height"].is_null();
     const json& subRooms = member(member(r, "meta"), "subRooms");
-    if (subRooms.is_object() && !subRooms.empty()) {
-      ++shape["rooms with sub-rooms"];
-      const std::size_t parts = subRooms.size();
-      ++shape[parts == 1   ? "sub-rooms of one part"
-              : parts == 2 ? "sub-rooms of two parts"
-              : parts == 3 ? "sub-rooms of three parts"
-                           : "sub-rooms of more parts"];
-      for (const auto& [name, part] : subRooms.items()) {
-        shape["parts leading up"] += part.is_object() && part.contains("above");
-        shape["parts leading down"] += part.is_object() && part.contains("below");
-      }
+    if (!subRooms.is_object() || subRooms.empty()) {
+      return;
     }
-  }
+    ++shape["rooms with sub-rooms"];
+    const std::size_t parts = subRooms.size();
+    ++shape[parts == 1   ? "sub-rooms of one part"
+            : parts == 2 ? "sub-rooms of two parts"
+            : parts == 3 ? "sub-rooms of three parts"
+                         : "sub-rooms of more parts"];
+    for (const auto& [name, part] : subRooms.items()) {
+      shape["parts leading up"] += part.is_object() && part.contains("above");
+      shape["parts leading down"] += part.is_object() && part.contains("below");
+    }
+  });
   std::vector<std::string> out;
   // Only the kinds the plan names for sizes: a room of another size is not a difference.
   const auto compare = [&out](const std::string& what, const Counts& planned, const Counts& actual,
@@ -771,10 +781,10 @@ std::vector<std::string> planDifferences(const json& campaign) {
       }
     }
   };
-  compare("rooms on ", planets, byPlanet, true);
-  compare("items of type ", types, byType, true);
-  compare("rooms coloured ", colours, byColour, true);
-  compare("rooms of ", sizes, bySize, false);
+  compare("rooms on ", planets, t.byPlanet, true);
+  compare("items of type ", types, t.byType, true);
+  compare("rooms coloured ", colours, t.byColour, true);
+  compare("rooms of ", sizes, t.bySize, false);
   compare("", structure, shape, true);
   return out;
 }
